@@ -2,7 +2,17 @@
 // and shape: every column of the tables the lists read is filled. Prints each
 // figure beside its target and exits non-zero when one is missed.
 //
-//   bench_select [businesses ...]      (default: 200000 1000000)
+//   bench_select [--shape NAME ...] [businesses ...]   (default: every shape; 200000 1000000)
+//
+// A shape is how the names and places are spread; a list must meet its
+// targets whatever it is:
+//   mixed     names from four stems with umlauts and cases, 500 places
+//   umlauts   six places, four with umlauts, a sixth of the rows each;
+//             names from five stems with a number
+//   city      one place holds 90 % of the rows, five plain ones the rest
+//   distinct  every name and place distinct
+//   oneletter every name and place starts with "S"
+//   leading   names and places start with umlauts or lower-case letters
 //
 // Each business has a location and a postal address, a juridical and a
 // natural person and the two links to them (the natural person represents the
@@ -48,6 +58,7 @@
 #include <QCryptographicHash>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <malloc.h>
@@ -164,6 +175,49 @@ void fillTable(sqlite3 *db, const QString &table, long rows, const QString &ik,
 // a natural person, and the two links (the natural person represents the
 // juridical one). Names mix cases and umlauts; every 50th business carries
 // meld-art '999', every 7th an end date.
+struct Shape
+{
+    const char *name;
+    const char *businessName; // expressions of i
+    const char *place;
+    const char *familyName;
+    const char *placeTyped; // near or far, by the shape
+};
+
+const Shape kShapes[] = {
+    {"mixed",
+     "CASE i % 4 WHEN 0 THEN 'Müller Bau' WHEN 1 THEN 'schmidt & Söhne' WHEN 2 THEN 'Änderungsschneiderei' ELSE "
+     "'Bäckerei Groß' END || ' ' || printf('%06d', (i * 104729) % 1000003)",
+     "printf('Ort %03d', (i * 31) % 500)",
+     "CASE i % 3 WHEN 0 THEN 'Meier' WHEN 1 THEN 'öztürk' ELSE 'Schulz' END || printf(' %05d', (i * 13) % 99991)",
+     "Ort 4"},
+    {"umlauts",
+     "CASE i % 5 WHEN 0 THEN 'Schreinerei' WHEN 1 THEN 'Schlosserei' WHEN 2 THEN 'Bäckerei' WHEN 3 THEN "
+     "'Müller' ELSE 'Gärtnerei' END || ' ' || printf('%06d', (i * 104729) % 1000003)",
+     "CASE (i * 7) % 6 WHEN 0 THEN 'München' WHEN 1 THEN 'Nürnberg' WHEN 2 THEN 'Würzburg' WHEN 3 THEN 'Fürth' "
+     "WHEN 4 THEN 'Regensburg' ELSE 'Augsburg' END",
+     "CASE i % 5 WHEN 0 THEN 'Schmidt' WHEN 1 THEN 'Schneider' WHEN 2 THEN 'Müller' WHEN 3 THEN 'Schäfer' ELSE "
+     "'Weiß' END || printf(' %05d', (i * 13) % 99991)",
+     "w"},
+    {"city", "'Firma ' || printf('%07d', (i * 104729) % 1000003)",
+     "CASE WHEN i % 10 = 0 THEN CASE (i / 10) % 5 WHEN 0 THEN 'Potsdam' WHEN 1 THEN 'Cottbus' WHEN 2 THEN 'Bernau' "
+     "WHEN 3 THEN 'Zossen' ELSE 'Teltow' END ELSE 'Berlin' END",
+     "'Nachname ' || printf('%07d', (i * 13) % 1000003)", "Pot"},
+    {"distinct", "printf('B%07d', (i * 104729) % 1000003)", "printf('O%07d', (i * 31) % 1000003)",
+     "printf('N%07d', (i * 13) % 1000003)", "O05"},
+    {"oneletter", "'S' || printf('%07d', (i * 104729) % 1000003)", "'S' || printf('%07d', (i * 31) % 1000003)",
+     "'S' || printf('%07d', (i * 13) % 1000003)", "S09"},
+    {"leading",
+     "CASE i % 4 WHEN 0 THEN 'übel' WHEN 1 THEN 'Ärger' WHEN 2 THEN 'ökobau' ELSE 'zimmerei' END || printf(' %06d', "
+     "(i * 104729) % 1000003)",
+     "CASE i % 4 WHEN 0 THEN 'überlingen' WHEN 1 THEN 'Ötisheim' WHEN 2 THEN 'ahrensburg' ELSE 'Zwickau' END || "
+     "printf(' %03d', (i * 31) % 100)",
+     "CASE i % 3 WHEN 0 THEN 'özdemir' WHEN 1 THEN 'Ülker' ELSE 'ärmel' END || printf(' %05d', (i * 13) % 99991)",
+     "ü"},
+};
+
+const Shape *g_shape = &kShapes[0];
+
 void fill(engine::Database &database, long n)
 {
     sqlite3 *db = database.connection()->db(QStringLiteral("bench"));
@@ -199,23 +253,20 @@ void fill(engine::Database &database, long n)
               {{"gem-kz", "printf('%08d', 1001000 + (i % 400) * 1000)"},
                {"betr-nr", nr("i")},
                {"betr-hist-nr", "CASE WHEN i % 20 = 0 THEN '2' ELSE '1' END"},
-               {"b-eintr-name", "CASE i % 4 WHEN 0 THEN 'Müller Bau' WHEN 1 THEN 'schmidt & Söhne' WHEN 2 THEN "
-                                "'Änderungsschneiderei' ELSE 'Bäckerei Groß' END || ' ' || printf('%06d', (i * 104729) % "
-                                "1000003)"},
+               {"b-eintr-name", QString::fromUtf8(g_shape->businessName)},
                {"meld-art", "CASE WHEN i % 50 = 0 THEN '999' ELSE '100' END"},
                {"betr-ende", "CASE WHEN i % 7 = 0 THEN '31.12.2019' END"}});
     fillTable(db, QStringLiteral("betrieb_adresse"), 2 * n, QStringLiteral("j, (j + 1) / 2 AS i, (j + 1) % 2 AS k"),
               {{"betr-nr", nr("i")},
                {"betr-hist-nr", "CASE WHEN i % 20 = 0 THEN '2' ELSE '1' END"},
                {"b-adr-art", "CASE k WHEN 0 THEN '1' ELSE '2' END"},
-               {"b-ort", "CASE k WHEN 0 THEN printf('Ort %03d', (i * 31) % 500) ELSE 'Postort' END"},
+               {"b-ort", QStringLiteral("CASE k WHEN 0 THEN %1 ELSE 'Postort' END").arg(QString::fromUtf8(g_shape->place))},
                {"b-strasse", "printf('Straße %d', (i * 17) % 997)"}});
     fillTable(db, QStringLiteral("person"), 2 * n, QStringLiteral("j, (j + 1) / 2 AS i, (j + 1) % 2 AS k"),
               {{"pers-nr", persNr("k")},
                {"p-art", "CASE k WHEN 0 THEN 'JP' ELSE 'NP' END"},
                {"p-eintr-name", "CASE k WHEN 0 THEN 'Holding ' || printf('%06d', (i * 7) % 1000003) END"},
-               {"fam-name", "CASE k WHEN 1 THEN CASE i % 3 WHEN 0 THEN 'Meier' WHEN 1 THEN 'öztürk' ELSE 'Schulz' END "
-                            "|| printf(' %05d', (i * 13) % 99991) END"}});
+               {"fam-name", QStringLiteral("CASE k WHEN 1 THEN %1 END").arg(QString::fromUtf8(g_shape->familyName))}});
     fillTable(db, QStringLiteral("beziehung_betrieb_person"), 2 * n,
               QStringLiteral("j, (j + 1) / 2 AS i, (j + 1) % 2 AS k"),
               {{"bez-betr-nr", nr("i")},
@@ -330,7 +381,7 @@ template <typename List> void scrolling(List *list)
 
 void runSize(long n)
 {
-    std::printf("\n%ld businesses\n", n);
+    std::printf("\n%ld businesses, shape %s\n", n, g_shape->name);
     QTemporaryDir dir;
     QDir().mkpath(dir.filePath(QStringLiteral("Log")));
     const QString org = dir.filePath(QStringLiteral("PX_Org.mdb"));
@@ -350,6 +401,7 @@ void runSize(long n)
         t.open(QIODevice::ReadOnly);
         QCryptographicHash h(QCryptographicHash::Sha1);
         h.addData(QByteArrayLiteral("juridical first, 4"));
+        h.addData(QByteArray(g_shape->name));
         h.addData(t.readAll());
         const QString cacheDir = qEnvironmentVariableIsEmpty("PLOXA_BENCH_CACHE")
                                      ? QDir::temp().filePath(QStringLiteral("ploxa-bench-select"))
@@ -425,7 +477,7 @@ void runSize(long n)
     report(QStringLiteral("sort by name again (reversed)"), timed([&] { list->Text1_Click(3); }), 300);
     farSearch(list, QStringLiteral("the last name, list sorted by name reversed"), 3, 12);
     report(QStringLiteral("sort by place"), timed([&] { list->Text1_Click(4); }), 300);
-    keystrokes(list, QStringLiteral("place, list sorted by place"), 4, QStringLiteral("Ort 4"), 100);
+    keystrokes(list, QStringLiteral("place, list sorted by place"), 4, QString::fromUtf8(g_shape->placeTyped), 100);
     farSearch(list, QStringLiteral("the last place, list sorted by place"), 4, 7);
     scrolling(list);
     report(QStringLiteral("view option \"Aktuelle\""), timed([&] { list->Option1_Click(1); }), 300);
@@ -474,16 +526,35 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<long> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::atol(argv[i]));
+    std::vector<const Shape *> shapes;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--shape") == 0 && i + 1 < argc) {
+            const char *name = argv[++i];
+            const auto it = std::find_if(std::begin(kShapes), std::end(kShapes),
+                                         [name](const Shape &s) { return qstrcmp(s.name, name) == 0; });
+            if (it == std::end(kShapes)) {
+                std::fprintf(stderr, "unknown shape %s\n", name);
+                return 2;
+            }
+            shapes.push_back(&*it);
+        } else {
+            sizes.push_back(std::atol(argv[i]));
+        }
+    }
     if (sizes.empty())
         sizes = {200000, 1000000};
+    if (shapes.empty())
+        for (const Shape &s : kShapes)
+            shapes.push_back(&s);
     platform::MessageService::setScript([](const platform::MessageRecord &r) {
         std::fprintf(stderr, "box: %s\n", qPrintable(r.text));
         return platform::vbOK;
     });
-    for (long n : sizes)
-        runSize(n);
+    for (const Shape *shape : shapes) {
+        g_shape = shape;
+        for (long n : sizes)
+            runSize(n);
+    }
     platform::MessageService::clearScript();
     return g_ok ? 0 : 1;
 }

@@ -101,7 +101,7 @@ void FarMatch::rowsFromValue(Connection &conn, const QString &source, const QStr
 
 // The lead rows in the stretch are read through the index with their sort
 // keys; those that share the first key (in the list's direction) form the
-// first group, whose rows in the join then go by the joined tables' rowids.
+// first group, whose rows in the join then go by the lead's rowid first.
 bool FarMatch::walkedRowsFrom(Connection &conn, const QString &source, const Ranges &ranges,
                               std::vector<qint64> &keys) const
 {
@@ -128,9 +128,13 @@ bool FarMatch::walkedRowsFrom(Connection &conn, const QString &source, const Ran
     const std::vector<qint64> firstGroup = piece.firstGroup();
     if (firstGroup.empty())
         return true;
+    // Ties go by the lead's rowid: the group's first lead row with a row in
+    // the join holds the match.
     std::vector<qint64> first;
     sqlite3_stmt *ofLead = conn.cached(m_plan.ofLeadRow, source);
     for (const qint64 lead : firstGroup) {
+        if (!first.empty())
+            break;
         StmtGuard guard(ofLead);
         sqlite3_bind_int64(ofLead, 1, lead);
         int rc;

@@ -597,8 +597,7 @@ std::optional<SortedWalk::Plan> sortedWalkPlan(const PlainJoin &j, const QString
         return std::nullopt;
     const int n = int(j.refs.size());
     const auto fromLead = joinOrderFrom(lead, *conditions, n);
-    const auto fromFirst = joinOrderFrom(0, *conditions, n);
-    if (!fromLead || !fromFirst)
+    if (!fromLead)
         return std::nullopt;
     const QString where = conditionsAsWhere(j, *conditions);
     const QString all = rowids.join(QLatin1String(", "));
@@ -617,13 +616,6 @@ std::optional<SortedWalk::Plan> sortedWalkPlan(const PlainJoin &j, const QString
         plan.column = topLevelParts(j.order).front();
         plan.column = german.match(withoutDirection(plan.column)).captured(1);
         plan.descending = descending;
-    }
-    if (lead != 0) {
-        const QString scan = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY ")
-                                 .arg(all, inFixedOrder(*fromFirst, tables),
-                                      where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
-        plan.inRowidOrder = scan + all;
-        plan.inRowidOrderBack = scan + rowids.join(QLatin1String(" DESC, ")) + QStringLiteral(" DESC");
     }
     return plan;
 }

@@ -258,15 +258,27 @@ bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
         bound << QStringLiteral("%1.rowid = ?%2").arg(ref).arg(k + 1);
         tables << (ref == table ? table : table + QStringLiteral(" AS ") + ref);
     }
-    // Rows with equal sort values keep the order in which their table rows
-    // were stored, whatever plan the query takes. The rowids go in as
-    // expressions ("+t.rowid"): named plainly, they let the planner walk a
-    // table in rowid order to serve them, which breaks the order of the
-    // joins and doubled the time of a sort by name.
+    // Rows with equal sort values go by the rowid of the table that holds
+    // the first sort column, then by the other tables' rowids in the
+    // query's order: its index holds them so, and a walk of it serves the
+    // order without collecting a group of equal values (a city's own place
+    // is most of the list). The rowids go in as expressions ("+t.rowid"):
+    // named plainly, they let the planner walk a table in rowid order to
+    // serve them, which breaks the order of the joins.
+    const QStringList tieOrder = [&] {
+        QStringList order = rowids;
+        if (join->order.isEmpty())
+            return order;
+        QString first = withoutDirection(topLevelParts(join->order).front());
+        first.remove(QRegularExpression(QStringLiteral("\\s+COLLATE\\s+\\w+\\s*$"), QRegularExpression::CaseInsensitiveOption));
+        if (const int lead = refOf(first, join->refs); lead > 0)
+            order.move(lead, 0);
+        return order;
+    }();
     const auto keysText = [&](const PlainJoin &j, const QString &from, const QString &where) {
         const QString order = j.order.isEmpty() ? QString()
                                                 : QStringLiteral(" ORDER BY ") + bySortKeys(j.order) + QStringLiteral(", +")
-                                                      + rowids.join(QLatin1String(", +"));
+                                                      + tieOrder.join(QLatin1String(", +"));
         return QStringLiteral("SELECT %1 FROM %2%3%4")
             .arg(rowids.join(QLatin1String(", ")), from, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
                  order);
@@ -300,7 +312,7 @@ bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
                     const QString plain = withoutDirection(term, &descending);
                     reversed << (descending ? plain : plain + QStringLiteral(" DESC"));
                 }
-                for (const QString &r : std::as_const(rowids))
+                for (const QString &r : tieOrder)
                     reversed << QLatin1Char('+') + r + QStringLiteral(" DESC");
                 PlainJoin back = *fast;
                 back.order.clear();

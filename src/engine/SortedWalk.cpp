@@ -453,28 +453,20 @@ SortedWalk::SortedWalk(std::shared_ptr<Connection> conn, Plan plan, QString sour
         m_ofLeadRow = m_conn->prepare(m_plan.ofLeadRow, m_source);
         if (!m_plan.column.isEmpty() && PiecewiseLead::fits(*m_conn, m_plan, m_source)) {
             m_lead = std::make_unique<PiecewiseLead>(*m_conn, m_plan, m_plan.descending, m_source);
-            sqlite3_stmt *st = m_conn->prepare(QStringLiteral("SELECT max(rowid) FROM %1").arg(m_plan.leadTable), m_source);
-            if (sqlite3_step(st) == SQLITE_ROW)
-                m_leadTotal = size_t(std::max<qint64>(0, sqlite3_column_int64(st, 0)));
-            sqlite3_finalize(st);
         } else {
             m_lead = std::make_unique<WholeLead>(*m_conn, m_plan.leadOrder, m_source);
         }
         m_groupStart.push_back(0);
         moreGroups(QDeadlineTimer(QDeadlineTimer::Forever));
-        if (!m_plan.inRowidOrder.isEmpty())
-            m_scan = m_conn->prepare(m_plan.inRowidOrder, m_source);
     } catch (...) {
         sqlite3_finalize(m_pin);
         sqlite3_finalize(m_ofLeadRow);
-        sqlite3_finalize(m_scan);
         throw;
     }
 }
 
 SortedWalk::~SortedWalk()
 {
-    sqlite3_finalize(m_scan);
     sqlite3_finalize(m_ofLeadRow);
     sqlite3_finalize(m_pin);
 }
@@ -490,23 +482,7 @@ int SortedWalk::moreGroups(const QDeadlineTimer &deadline)
     case Lead::Step::Groups:
         break;
     }
-    m_leadTotal = std::max(m_leadTotal, m_leadRows.size());
     return SQLITE_ROW;
-}
-
-// A group that holds a good share of all lead rows (all those without a
-// value, say) is found by walking the join in its tables' rowid order:
-// looking each of its rows up and sorting them would cost about as much
-// as the exact statement, before the first row could show.
-bool SortedWalk::scans(size_t size) const
-{
-    return m_scan && size > 1 && size * 8 > m_leadTotal;
-}
-
-bool SortedWalk::inGroup(const qint64 *first, const qint64 *last, qint64 leadRowid)
-{
-    // A group's lead rows are in rowid order.
-    return std::binary_search(first, last, leadRowid);
 }
 
 int SortedWalk::step(sqlite3_stmt *st, const QString &sql)
@@ -533,43 +509,9 @@ int SortedWalk::rowsOfLead(qint64 leadRowid, std::vector<Tuple> &into)
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-int SortedWalk::rowsOfGroup(const qint64 *first, const qint64 *last, std::vector<Tuple> &into)
-{
-    for (const qint64 *r = first; r != last; ++r)
-        if (const int rc = rowsOfLead(*r, into); rc != SQLITE_OK)
-            return rc;
-    std::sort(into.begin(), into.end());
-    return SQLITE_OK;
-}
-
-// Looks up the join's rows of the current group's lead rows, a slice at a
-// time, into m_pending, sorted: SQLITE_OK, Pending or a failure.
-int SortedWalk::lookUpGroup(const QDeadlineTimer &deadline)
-{
-    const size_t end = m_groupStart[m_group + 1];
-    m_leadAt = std::max(m_leadAt, m_groupStart[m_group]);
-    int sinceCheck = 0;
-    while (m_leadAt < end) {
-        if (const int rc = rowsOfLead(m_leadRows[m_leadAt], m_looked); rc != SQLITE_OK) {
-            m_looked.clear();
-            return rc;
-        }
-        ++m_leadAt;
-        if (++sinceCheck == 16 && m_leadAt < end) {
-            sinceCheck = 0;
-            if (deadline.hasExpired())
-                return Pending;
-        }
-    }
-    std::sort(m_looked.begin(), m_looked.end());
-    m_pending.swap(m_looked);
-    m_looked.clear();
-    return SQLITE_OK;
-}
-
 int SortedWalk::next(std::vector<qint64> &keys, const QDeadlineTimer &deadline)
 {
-    int passed = 0; // rows of the join scanned that lie in other groups
+    int sinceCheck = 0;
     for (;;) {
         if (m_pendingAt < m_pending.size()) {
             const Tuple &t = m_pending[m_pendingAt++];
@@ -578,32 +520,7 @@ int SortedWalk::next(std::vector<qint64> &keys, const QDeadlineTimer &deadline)
         }
         m_pending.clear();
         m_pendingAt = 0;
-        if (m_scanning) {
-            const int rc = step(m_scan, m_plan.inRowidOrder);
-            if (rc == SQLITE_ROW) {
-                if (inGroup(groupBegin(m_group), groupEnd(m_group), sqlite3_column_int64(m_scan, m_plan.lead))) {
-                    for (int k = 0; k < m_plan.tables; ++k)
-                        keys.push_back(sqlite3_column_int64(m_scan, k));
-                    return SQLITE_ROW;
-                }
-                // A group whose rows are few or none in the join (the
-                // postal addresses) can take the whole scan: it goes on
-                // after the next events.
-                if (++passed == 64) {
-                    passed = 0;
-                    if (deadline.hasExpired())
-                        return Pending;
-                }
-                continue;
-            }
-            sqlite3_reset(m_scan);
-            if (rc != SQLITE_DONE)
-                return rc;
-            m_scanning = false;
-            ++m_group;
-            continue;
-        }
-        if (m_group + 1 == m_groupStart.size()) {
+        if (m_leadAt == m_leadRows.size()) {
             try {
                 if (const int rc = moreGroups(deadline); rc != SQLITE_ROW)
                     return rc;
@@ -611,26 +528,20 @@ int SortedWalk::next(std::vector<qint64> &keys, const QDeadlineTimer &deadline)
                 m_failedSql = m_plan.leadOrder;
                 return SQLITE_ERROR;
             }
-        }
-        if (m_plan.lead == 0) {
-            // Ties go by the lead's rowid first: each lead row's own rows
-            // follow in turn, in the rowids of the other tables.
-            if (m_leadAt == m_groupStart[m_group + 1]) {
-                ++m_group;
-                continue;
-            }
-            if (const int rc = rowsOfLead(m_leadRows[m_leadAt++], m_pending); rc != SQLITE_OK)
-                return rc;
-            std::sort(m_pending.begin(), m_pending.end());
             continue;
         }
-        if (scans(groupSize(m_group))) {
-            m_scanning = true;
-            continue;
+        // Lead rows without a row in the join (a postal address in a list
+        // of locations) can be many in a row: the reading yields between
+        // events among them too.
+        if (++sinceCheck == 16) {
+            sinceCheck = 0;
+            if (deadline.hasExpired())
+                return Pending;
         }
-        if (const int rc = lookUpGroup(deadline); rc != SQLITE_OK)
+        if (const int rc = rowsOfLead(m_leadRows[m_leadAt++], m_pending); rc != SQLITE_OK)
             return rc;
-        ++m_group;
+        // One lead row's rows go by the other tables' rowids.
+        std::sort(m_pending.begin(), m_pending.end());
     }
 }
 
@@ -691,25 +602,13 @@ int SortedWalk::last(std::vector<qint64> &keys)
             if (backEnds.size() == 1)
                 backEnds.clear();
         }
+        // The group's last lead row with a row in the join holds the last row.
         std::vector<Tuple> rows;
-        if (m_plan.lead != 0 && scans(size_t(end - first))) {
-            sqlite3_stmt *st = m_conn->prepare(m_plan.inRowidOrderBack, m_source);
-            int rc;
-            while ((rc = step(st, m_plan.inRowidOrderBack)) == SQLITE_ROW)
-                if (inGroup(first, end, sqlite3_column_int64(st, m_plan.lead)))
-                    break;
-            if (rc == SQLITE_ROW)
-                for (int k = 0; k < m_plan.tables; ++k)
-                    keys.push_back(sqlite3_column_int64(st, k));
-            sqlite3_finalize(st);
-            if (rc != SQLITE_DONE)
+        for (const qint64 *r = end; r != first && rows.empty();)
+            if (const int rc = rowsOfLead(*--r, rows); rc != SQLITE_OK)
                 return rc;
-            continue;
-        }
-        if (const int rc = rowsOfGroup(first, end, rows); rc != SQLITE_OK)
-            return rc;
         if (!rows.empty()) {
-            keys.assign(rows.back().begin(), rows.back().end());
+            keys = *std::max_element(rows.begin(), rows.end());
             return SQLITE_ROW;
         }
     }

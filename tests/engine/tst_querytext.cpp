@@ -306,20 +306,18 @@ void TestQueryText::walkPlan_data()
     QTest::addColumn<QString>("leadOrder");
     QTest::addColumn<QString>("column");          // the column read piece by piece
     QTest::addColumn<bool>("descending");
-    QTest::addColumn<bool>("inRowidOrder");
     QTest::newRow("second table, one column") << u("b.name COLLATE JETTEXT DESC") << true << 1
                                               << u("SELECT rb, jet_sortkey(b.name) FROM qb ORDER BY 2 DESC, 1")
-                                              << u("b.name") << true << true;
+                                              << u("b.name") << true;
     QTest::newRow("no case-blind index") << u("b.name COLLATE JETTEXT") << false << 1
                                          << u("SELECT rb, jet_sortkey(b.name) FROM qb ORDER BY 2, 1") << QString()
-                                         << false << true;
+                                         << false;
     QTest::newRow("first table, two columns")
         << u("a.x COLLATE JETTEXT, a.y COLLATE JETTEXT DESC") << true << 0
-        << u("SELECT ra, jet_sortkey(a.x), jet_sortkey(a.y) FROM qa ORDER BY 2, 3 DESC, 1") << QString() << false
-        << false;
+        << u("SELECT ra, jet_sortkey(a.x), jet_sortkey(a.y) FROM qa ORDER BY 2, 3 DESC, 1") << QString() << false;
     QTest::newRow("two tables") << u("a.x COLLATE JETTEXT, b.y COLLATE JETTEXT") << true << -1 << QString()
-                                << QString() << false << false;
-    QTest::newRow("not german") << u("b.name") << true << -1 << QString() << QString() << false << false;
+                                << QString() << false;
+    QTest::newRow("not german") << u("b.name") << true << -1 << QString() << QString() << false;
 }
 
 void TestQueryText::walkPlan()
@@ -337,7 +335,6 @@ void TestQueryText::walkPlan()
     QFETCH(QString, leadOrder);
     QFETCH(QString, column);
     QFETCH(bool, descending);
-    QFETCH(bool, inRowidOrder);
     QCOMPARE(plan->tables, 2);
     QCOMPARE(plan->lead, lead);
     QCOMPARE(plan->leadOrder, leadOrder);
@@ -345,11 +342,6 @@ void TestQueryText::walkPlan()
     if (!column.isEmpty())
         QCOMPARE(plan->descending, descending);
     QCOMPARE(plan->ofLeadRow.contains(lead ? u("rb = ?1") : u("ra = ?1")), true);
-    QCOMPARE(!plan->inRowidOrder.isEmpty(), inRowidOrder);
-    if (inRowidOrder) {
-        QVERIFY(plan->inRowidOrder.endsWith(u("ORDER BY ra, rb")));
-        QVERIFY(plan->inRowidOrderBack.endsWith(u("ORDER BY ra DESC, rb DESC")));
-    }
 }
 
 void TestQueryText::literals_data()

@@ -711,8 +711,8 @@ private slots:
 
     // A sorted join read on between events gives the rows of the query read
     // at once, in the query's order; rows equal in every sort term follow
-    // the stored order of the joined tables' rows, the first table's first,
-    // also under a descending sort. Its last row, its count and its finds
+    // the stored order of the sorted table's rows, then of the other joined
+    // tables' rows, also under a descending sort. Its last row, its count and its finds
     // agree with the complete set whatever was read before.
     void sortedJoinsReadOn()
     {
@@ -734,10 +734,13 @@ private slots:
         const auto all = atOnce->readRows(0, n + 1);
         QCOMPARE(long(all.size()), n);
         QVERIFY(n > 30);
-        // The order spelled out: the rowids after the query's terms.
-        const QString rowids =
-            persons ? QStringLiteral(", betrieb.rowid + 0, beziehung_betrieb_person.rowid + 0, person.rowid + 0")
-                    : QStringLiteral(", betrieb.rowid + 0, betrieb_adresse.rowid + 0");
+        // The order spelled out: after the query's terms, the rowid of the
+        // table that holds the first term, then the others' in the query's order.
+        QStringList tables = persons ? QStringList{QStringLiteral("betrieb"), QStringLiteral("beziehung_betrieb_person"),
+                                                   QStringLiteral("person")}
+                                     : QStringList{QStringLiteral("betrieb"), QStringLiteral("betrieb_adresse")};
+        tables.move(tables.indexOf(order.section(QLatin1Char('.'), 0, 0)), 0);
+        const QString rowids = QStringLiteral(", ") + tables.join(QStringLiteral(".rowid + 0, ")) + QStringLiteral(".rowid + 0");
         QCOMPARE(lines(m_db->openRecordset(query(order + rowids))->readRows(0, n + 1)), lines(all));
 
         // What is searched for and read at the end: each sort column, and a
