@@ -275,9 +275,13 @@ bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
             order.move(lead, 0);
         return order;
     }();
-    const auto keysText = [&](const PlainJoin &j, const QString &from, const QString &where) {
+    // A walk of the first sort column's index names that table's rowid
+    // plainly: the index then serves the ties too, and only the rows of one
+    // of its rows are sorted by the others' rowids.
+    const auto keysText = [&](const PlainJoin &j, const QString &from, const QString &where, bool walked = false) {
         const QString order = j.order.isEmpty() ? QString()
-                                                : QStringLiteral(" ORDER BY ") + bySortKeys(j.order) + QStringLiteral(", +")
+                                                : QStringLiteral(" ORDER BY ") + bySortKeys(j.order)
+                                                      + (walked ? QStringLiteral(", ") : QStringLiteral(", +"))
                                                       + tieOrder.join(QLatin1String(", +"));
         return QStringLiteral("SELECT %1 FROM %2%3%4")
             .arg(rowids.join(QLatin1String(", ")), from, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
@@ -304,7 +308,7 @@ bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
                     return rc == SQLITE_DONE;
                 }, [this](const QString &table, const QString &column) { return caseBlindIndexOn(table, column); },
                 [this](const QString &index) { return rowsPerValue(index); })) {
-                keys = keysText(*fast, streaming->first, streaming->second);
+                keys = keysText(*fast, streaming->first, streaming->second, true);
                 // The same walked from the other end finds the last row at once.
                 QStringList reversed;
                 for (const QString &term : topLevelParts(fast->order)) {
@@ -313,7 +317,7 @@ bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
                     reversed << (descending ? plain : plain + QStringLiteral(" DESC"));
                 }
                 for (const QString &r : tieOrder)
-                    reversed << QLatin1Char('+') + r + QStringLiteral(" DESC");
+                    reversed << (r == tieOrder.front() ? r : QLatin1Char('+') + r) + QStringLiteral(" DESC");
                 PlainJoin back = *fast;
                 back.order.clear();
                 lastKeySql = keysText(back, streaming->first, streaming->second) + QStringLiteral(" ORDER BY ")
@@ -333,7 +337,8 @@ bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
                                                     .arg(lead, descending ? QStringLiteral(">=") : QStringLiteral("<"));
                 const auto bounded = [&](const QString &b) {
                     return keysText(*fast, streaming->first,
-                                    streaming->second.isEmpty() ? b : QStringLiteral("(%1) AND %2").arg(streaming->second, b))
+                                    streaming->second.isEmpty() ? b : QStringLiteral("(%1) AND %2").arg(streaming->second, b),
+                                    true)
                            + QStringLiteral(" LIMIT ?2");
                 };
                 const int leadTable = refOf(lead, fast->refs);
