@@ -714,16 +714,12 @@ private slots:
         QTest::addColumn<QStringList>("places");
         QTest::addColumn<bool>("descending");
         QTest::addColumn<QStringList>("order");
-        const QStringList lowerFirst{QStringLiteral("Lucka"), QStringLiteral("Lübeck"), QStringLiteral("kiel")};
-        const QStringList lowerBetween{QStringLiteral("Lucka"), QStringLiteral("Lübeck"), QStringLiteral("kiel"),
-                                       QStringLiteral("Aachen")};
-        QTest::newRow("lower-case place first")
-            << lowerFirst << false << QStringList{QStringLiteral("kiel"), QStringLiteral("Lübeck"), QStringLiteral("Lucka")};
+        const auto words = [](const char *s) { return QString::fromUtf8(s).split(QLatin1Char(' ')); };
+        QTest::newRow("lower-case place first") << words("Lucka Lübeck kiel") << false << words("kiel Lübeck Lucka");
         QTest::newRow("lower-case place first, descending")
-            << lowerFirst << true << QStringList{QStringLiteral("Lucka"), QStringLiteral("Lübeck"), QStringLiteral("kiel")};
+            << words("Lucka Lübeck kiel") << true << words("Lucka Lübeck kiel");
         QTest::newRow("lower-case place between")
-            << lowerBetween << false
-            << QStringList{QStringLiteral("Aachen"), QStringLiteral("kiel"), QStringLiteral("Lübeck"), QStringLiteral("Lucka")};
+            << words("Lucka Lübeck kiel Aachen") << false << words("Aachen kiel Lübeck Lucka");
     }
 
     // As above, with a place written in small letters: the check for text

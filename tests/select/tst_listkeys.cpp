@@ -53,8 +53,9 @@ class TestListKeys : public QObject
             m_fx.business(QStringLiteral("01001000"), businessNr(i), QStringLiteral("Firma %1").arg(i));
             m_fx.address(businessNr(i), QStringLiteral("1"), QStringLiteral("Kiel"), QStringLiteral("Weg %1").arg(i));
             SelectFixture::insert("person", {{"pers-nr", personNr(i)}, {"p-art", "NP"}, {"fam-name", "Meier"}});
-            SelectFixture::insert("beziehung_betrieb_person",
-                                  {{"bez-betr-nr", businessNr(i)}, {"bez-betr-hist-nr", "1"}, {"bez-pers-nr", personNr(i)}});
+            SelectFixture::insert("beziehung_betrieb_person", {{"bez-betr-nr", businessNr(i)},
+                                                               {"bez-betr-hist-nr", "1"},
+                                                               {"bez-pers-nr", personNr(i)}});
         }
         G().Datenbank_Daten->commitTrans();
     }
@@ -73,7 +74,8 @@ class TestListKeys : public QObject
     // number in the person list.
     static QString current(SelectionWindow *list, bool persons)
     {
-        return list->data->currentValue(persons ? QStringLiteral("pers-nr") : QStringLiteral("betrieb.betr-nr")).toString();
+        const QString key = persons ? QStringLiteral("pers-nr") : QStringLiteral("betrieb.betr-nr");
+        return list->data->currentValue(key).toString();
     }
 
     // One key as the clerk presses it, with the events that come between two
