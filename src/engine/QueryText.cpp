@@ -1,6 +1,7 @@
 #include "engine/QueryText.h"
 
 #include "engine/Connection.h"
+#include "engine/SqlFunctions.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -322,9 +323,13 @@ std::optional<PrefixRange> prefixRange(const QString &criteria)
     if (!m.hasMatch())
         return std::nullopt;
     const QString typed = m.captured(2).toLower();
-    for (const QChar c : typed)
-        if (c.unicode() >= 0x7F || c.unicode() < 0x20 || c == QLatin1Char('i') || c == QLatin1Char('k'))
+    for (const QChar c : typed) {
+        if (c.unicode() >= 0x7F || c.unicode() < 0x20)
             return std::nullopt;
+        for (const QChar form : caseForms(c))
+            if (form.unicode() >= 0x80)
+                return std::nullopt;
+    }
     PrefixRange r{m.captured(1), typed, typed};
     r.to.back() = QChar(r.to.back().unicode() + 1);
     return r;
@@ -341,16 +346,10 @@ std::optional<PrefixRanges> prefixRanges(const QString &criteria)
     for (const QChar c : m.captured(2)) {
         if (c.isSurrogate() || c.unicode() < 0x20 || c.unicode() >= 0xD000)
             return std::nullopt;
+        // The index folds ASCII letters alone.
         QStringList ways;
-        const QChar lower = c.toLower();
-        if (lower.unicode() < 0x80)
-            ways << QString(lower);
-        else
-            ways << QString(lower) << QString(c.toUpper());
-        if (lower == QLatin1Char('i'))
-            ways << QString(QChar(0x130));
-        else if (lower == QLatin1Char('k'))
-            ways << QString(QChar(0x212A));
+        for (const QChar form : caseForms(c))
+            ways << QString(form.unicode() < 0x80 ? form.toLower() : form);
         ways.removeDuplicates();
         std::vector<QString> longer;
         for (const QString &t : texts)

@@ -4,6 +4,7 @@
 
 
 #include <QCryptographicHash>
+#include <QHash>
 
 namespace engine {
 
@@ -271,7 +272,7 @@ void asciiSortFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 bool charEqualNoCase(QChar a, QChar b)
 {
-    return a == b || a.toLower() == b.toLower();
+    return a == b || caseFold(a) == caseFold(b);
 }
 
 // Matches one bracket class at pattern[pi] (pointing at '['); returns the index
@@ -291,8 +292,8 @@ int matchClass(const QString &p, int pi, QChar c, bool &matched)
         QChar lo = p.at(i);
         if (i + 2 < p.size() && p.at(i + 1) == QLatin1Char('-') && p.at(i + 2) != QLatin1Char(']')) {
             QChar hi = p.at(i + 2);
-            const QChar lc = c.toLower();
-            if ((c >= lo && c <= hi) || (lc >= lo.toLower() && lc <= hi.toLower()))
+            const QChar lc = caseFold(c);
+            if ((c >= lo && c <= hi) || (lc >= caseFold(lo) && lc <= caseFold(hi)))
                 any = true;
             i += 3;
         } else {
@@ -308,6 +309,28 @@ int matchClass(const QString &p, int pi, QChar c, bool &matched)
 }
 
 } // namespace
+
+QChar caseFold(QChar c)
+{
+    return c.toLower();
+}
+
+QString caseForms(QChar c)
+{
+    // The characters that fold to another, grouped by their fold, once.
+    static const QHash<char16_t, QString> others = [] {
+        QHash<char16_t, QString> h;
+        for (char32_t u = 0; u <= 0xFFFF; ++u) {
+            const QChar x(static_cast<char16_t>(u));
+            const QChar f = x.isSurrogate() ? x : caseFold(x);
+            if (f != x)
+                h[f.unicode()].append(x);
+        }
+        return h;
+    }();
+    const QChar f = caseFold(c);
+    return QString(f) + others.value(f.unicode());
+}
 
 int jetCompare(const QString &a, const QString &b)
 {

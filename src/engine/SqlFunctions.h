@@ -20,6 +20,16 @@ inline constexpr const char *kBeyondAscii = "sorted text beyond ASCII";
 // letters match without regard to case.
 bool jetLike(const QString &pattern, const QString &text);
 
+// The character LIKE takes `c` for: two characters match without regard to
+// case exactly when their folds are equal.
+QChar caseFold(QChar c);
+// Every character LIKE takes for `c`: its fold first, then the others in
+// code order. More than toLower and toUpper give: "ß" and the capital sharp
+// s, "k" and the Kelvin sign, "å" and the Angstrom sign. A search that looks
+// a typed text up in an index takes its spellings from here, so that it
+// finds what LIKE finds.
+QString caseForms(QChar c);
+
 // The order of the JETTEXT collation (<0, 0, >0).
 int jetCompare(const QString &a, const QString &b);
 

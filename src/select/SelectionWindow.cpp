@@ -83,6 +83,9 @@ QVBoxLayout *SelectionWindow::buildListFrame()
     auto *listBox = new QVBoxLayout(Frame2);
     DBGrid1 = new QTableView(Frame2);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    // Tab and Shift+Tab go on to the next control, as everywhere else in
+    // the window; the arrow and Page keys move through the rows.
+    DBGrid1->setTabKeyNavigation(false);
     DBGrid1->setAlternatingRowColors(true);
     DBGrid1->setWordWrap(false);
     DBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

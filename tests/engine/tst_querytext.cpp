@@ -3,8 +3,10 @@
 // a join and the order its tables can be walked in, sort terms, and the
 // stretches of an index that a typed search can match.
 #include "engine/QueryText.h"
+#include "engine/SqlFunctions.h"
 
 #include <QTest>
+#include <algorithm>
 
 using namespace engine::querytext;
 
@@ -58,6 +60,8 @@ private slots:
     void prefixWays();
     void narrowing_data();
     void narrowing();
+    void prefixWaysHoldWhatLikeMatches_data();
+    void prefixWaysHoldWhatLikeMatches();
 };
 
 void TestQueryText::oneTableRows_data()
@@ -430,10 +434,15 @@ void TestQueryText::prefixWays_data()
     QTest::addColumn<int>("ascii");
     QTest::newRow("ascii") << u("t.n LIKE 'Ab*'") << QStringList{u("ab")} << 0;
     QTest::newRow("umlaut") << u("t.n LIKE 'ä*'") << QStringList{u("ä"), u("Ä")} << -1;
-    QTest::newRow("i") << u("t.n LIKE 'ri*'") << QStringList{u("ri"), u("rİ")} << 0;
+    // LIKE takes "İ" for no small letter: its small form is two characters.
+    QTest::newRow("i") << u("t.n LIKE 'ri*'") << QStringList{u("ri")} << 0;
+    QTest::newRow("capital sharp s") << u("t.n LIKE 'ß*'") << QStringList{u("ß"), u("\u1e9e")} << -1;
+    QTest::newRow("Angstrom sign") << u("t.n LIKE 'å*'") << QStringList{u("\u00e5"), u("\u00c5"), u("\u212b")} << -1;
+    QTest::newRow("Ohm sign") << u("t.n LIKE 'Ω*'") << QStringList{u("\u03c9"), u("\u03a9"), u("\u2126")} << -1;
+    QTest::newRow("more than eight ways") << u("t.n LIKE 'åω*'") << QStringList() << -1;
     QTest::newRow("k and ü") << u("t.n LIKE 'kü*'") << QStringList{u("kü"), u("kÜ"), u("\u212aü"), u("\u212aÜ")}
                              << -1;
-    QTest::newRow("too many ways") << u("t.n LIKE 'iiii*'") << QStringList() << -1;
+    QTest::newRow("too many ways") << u("t.n LIKE 'kkkk*'") << QStringList() << -1;
     QTest::newRow("wildcard") << u("t.n LIKE 'ä#*'") << QStringList() << -1;
 }
 
@@ -478,6 +487,41 @@ void TestQueryText::narrowing()
     QFETCH(QString, narrower);
     QFETCH(bool, narrows);
     QCOMPARE(engine::querytext::narrows(wider, narrower), narrows);
+}
+
+void TestQueryText::prefixWaysHoldWhatLikeMatches_data()
+{
+    QTest::addColumn<QString>("typed");
+    for (const char *typed : {"a", "i", "k", "s", "ä", "Ü", "ß", "å", "ω", "Σ", "ς", "ǆ", "ÿ"})
+        QTest::newRow(typed) << u(typed);
+}
+
+// Every text that LIKE matches for a typed letter lies in one of the
+// stretches of the case-blind index (ASCII letters folded) that the search
+// looks at; and every way of writing it is one LIKE takes for the letter.
+void TestQueryText::prefixWaysHoldWhatLikeMatches()
+{
+    QFETCH(QString, typed);
+    const auto r = prefixRanges(QStringLiteral("t.n LIKE '%1*'").arg(typed));
+    QVERIFY(r);
+    const auto folded = [](QString s) {
+        for (QChar &c : s)
+            if (c.unicode() < 0x80)
+                c = c.toLower();
+        return s;
+    };
+    for (const auto &[from, to] : r->ranges)
+        QVERIFY2(engine::jetLike(typed + QLatin1Char('*'), from), qPrintable(from));
+    // Beyond 0xD000 a typed text is not looked up in the index.
+    for (char32_t x = 0x20; x < 0xD000; ++x) {
+        const QString text = QString(QChar(char16_t(x))) + QStringLiteral("Zz");
+        if (!engine::jetLike(typed + QLatin1Char('*'), text))
+            continue;
+        const QString key = folded(text);
+        const bool held = std::any_of(r->ranges.begin(), r->ranges.end(),
+                                      [&](const auto &range) { return range.first <= key && key < range.second; });
+        QVERIFY2(held, qPrintable(QStringLiteral("U+%1").arg(quint32(x), 4, 16, QLatin1Char('0'))));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestQueryText)

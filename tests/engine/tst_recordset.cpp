@@ -709,6 +709,51 @@ private slots:
         QCOMPARE(order, (QStringList{QStringLiteral("Kiel"), QStringLiteral("Lübeck"), QStringLiteral("Lucka")}));
     }
 
+    void placesBesideLowerCase_data()
+    {
+        QTest::addColumn<QStringList>("places");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QStringList>("order");
+        const auto words = [](const char *s) { return QString::fromUtf8(s).split(QLatin1Char(' ')); };
+        QTest::newRow("lower-case place first") << words("Lucka Lübeck kiel") << false << words("kiel Lübeck Lucka");
+        QTest::newRow("lower-case place first, descending")
+            << words("Lucka Lübeck kiel") << true << words("Lucka Lübeck kiel");
+        QTest::newRow("lower-case place between")
+            << words("Lucka Lübeck kiel Aachen") << false << words("Aachen kiel Lübeck Lucka");
+    }
+
+    // As above, with a place written in small letters: the check for text
+    // beyond ASCII steps from value to value in the index's order, where
+    // "kiel" comes before "Lübeck" although its bytes come after.
+    void placesBesideLowerCase()
+    {
+        QFETCH(QStringList, places);
+        QFETCH(bool, descending);
+        QFETCH(QStringList, order);
+        auto b = m_db->openRecordset(QStringLiteral("betrieb"));
+        auto a = m_db->openRecordset(QStringLiteral("betrieb_adresse"));
+        for (int i = 0; i < 4 * places.size(); ++i) {
+            const QString key = QString::number(200 + i);
+            addBusiness(*b, key, QStringLiteral("0"));
+            addRow(*a, {{"betr-nr", key}, {"betr-hist-nr", QStringLiteral("0")}, {"b-adr-art", QStringLiteral("1")},
+                        {"b-ort", places.at(i % places.size())}});
+        }
+        Recordset::setReadAtOnce(2, 0, 2);
+        const auto restore = qScopeGuard([] { Recordset::setReadAtOnce(256, 40'000'000); });
+        const auto rs = m_db->openRecordsetReadingOn(businessList(
+            descending ? "WHERE betrieb_adresse.[b-adr-art] = '1' ORDER BY betrieb_adresse.[b-ort] DESC"
+                       : "WHERE betrieb_adresse.[b-adr-art] = '1' ORDER BY betrieb_adresse.[b-ort]"));
+        QVERIFY(!rs->countKnown());
+        const auto rows = rs->readRows(0, 4 * places.size() + 1);
+        QCOMPARE(rows.size(), size_t(4 * places.size()));
+        const size_t place = size_t(rs->fieldIndex(QStringLiteral("b-ort")));
+        QStringList seen;
+        for (const auto &row : rows)
+            if (seen.isEmpty() || seen.last() != row[place].toString())
+                seen << row[place].toString();
+        QCOMPARE(seen, order);
+    }
+
     // A sorted join read on between events gives the rows of the query read
     // at once, in the query's order; rows equal in every sort term follow
     // the stored order of the sorted table's rows, then of the other joined

@@ -222,6 +222,35 @@ private slots:
         QCOMPARE(current(list), QStringLiteral("1001"));
     }
 
+    void firstActivationStandsOnAStreet_data()
+    {
+        QTest::addColumn<QVariantList>("streets"); // of 1001 to 1004
+        QTest::addColumn<QString>("current");
+        QTest::newRow("streets from the third on") << QVariantList{{}, {}, "Weg 3", "Weg 4"} << "1003";
+        QTest::newRow("an empty street is one") << QVariantList{{}, "", {}, "Weg 4"} << "1002";
+        QTest::newRow("no street: the first row") << QVariantList{{}, {}, {}, {}} << "1001";
+    }
+
+    // The first activation empties the six sample texts, and the last one
+    // emptied, the street's, decides where the list stands: on the first
+    // row whose street is not Null.
+    void firstActivationStandsOnAStreet()
+    {
+        QFETCH(QVariantList, streets);
+        QFETCH(QString, current);
+        for (int i = 0; i < streets.size(); ++i) {
+            const QString nr = QString::number(1001 + i);
+            m_fx.business("01001000", nr, QStringLiteral("Firma %1").arg(i));
+            SelectFixture::insert("betrieb_adresse", {{"betr-nr", nr}, {"betr-hist-nr", "1"}, {"b-adr-art", "1"},
+                                                      {"b-ort", "Kiel"}, {"b-strasse", streets.at(i)}});
+        }
+        Frm_Auswahl_Betr *list = open();
+        QVERIFY(list);
+        QCOMPARE(TestBusinessList::current(list), current);
+        QCOMPARE(list->DBGrid1->currentIndex().row(), current.toInt() - 1001);
+        QCOMPARE(list->Label1->text(), QStringLiteral("Betrieb Nr. %1 von 4").arg(current.toInt() - 1000));
+    }
+
     void okTakesTheChosenBusiness_data()
     {
         QTest::addColumn<bool>("doubleClick");

@@ -201,6 +201,37 @@ private slots:
         QCOMPARE(list->Label1->text(), QStringLiteral("Person Nr. 1 von 9"));
     }
 
+    void firstActivationStandsOnAMunicipality_data()
+    {
+        QTest::addColumn<QVariantList>("municipalities"); // of the businesses of P001 to P004
+        QTest::addColumn<QString>("current");
+        QTest::newRow("keys from the third on") << QVariantList{{}, {}, "01001000", "02002000"} << "P003";
+        QTest::newRow("an empty key is one") << QVariantList{{}, "", {}, "02002000"} << "P002";
+        QTest::newRow("no key: the first row") << QVariantList{{}, {}, {}, {}} << "P001";
+    }
+
+    // The first activation empties the seven sample texts, and the last one
+    // emptied, the municipality's, decides where the list stands: on the
+    // first row whose gem-kz is not Null.
+    void firstActivationStandsOnAMunicipality()
+    {
+        QFETCH(QVariantList, municipalities);
+        QFETCH(QString, current);
+        for (int i = 0; i < municipalities.size(); ++i) {
+            const QByteArray nr = QByteArray::number(1001 + i), pers = "P00" + QByteArray::number(i + 1);
+            SelectFixture::insert("betrieb", {{"gem-kz", municipalities.at(i)}, {"betr-nr", nr.constData()},
+                                              {"betr-hist-nr", "1"}, {"b-eintr-name", "Firma"}, {"meld-art", "100"}});
+            person(pers.constData(), "NP", nullptr, "Meier");
+            link(nr.constData(), pers.constData());
+        }
+        Frm_Auswahl_Pers *list = open();
+        QVERIFY(list);
+        QCOMPARE(TestPersonList::current(list), current);
+        const int row = current.mid(1).toInt() - 1;
+        QCOMPARE(list->DBGrid1->currentIndex().row(), row);
+        QCOMPARE(list->Label1->text(), QStringLiteral("Person Nr. %1 von 4").arg(row + 1));
+    }
+
     // A double-click is the shared frame's OK, checked in tst_businesslist.
     void leavingTheList_data()
     {
