@@ -7,6 +7,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <QFileInfo>
 #include <QStringEncoder>
 #include <map>
@@ -88,26 +90,37 @@ std::shared_ptr<Connection> Connection::acquire(const QString &path, bool &alrea
     conn->m_key = key;
     conn->m_inode = inode;
     const QString source = QStringLiteral("DAO.DBEngine");
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &conn->m_db, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc != SQLITE_OK) {
+    const auto fail = [&conn, &source, &path](int rc, int otherwise) {
+        const int number = noRoomLeft(conn->m_db, rc) ? err::DiskFull : otherwise;
         sqlite3_close(conn->m_db);
         conn->m_db = nullptr;
-        throw EngineError(rc == SQLITE_CANTOPEN ? err::FileNotFound : err::CannotOpenFile, source, path);
-    }
+        throw EngineError(number, source, path);
+    };
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &conn->m_db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc, rc == SQLITE_CANTOPEN ? err::FileNotFound : err::CannotOpenFile);
     registerSqlFunctions(conn->m_db);
     // Tells a duplicate key from a missing required value (3022 / 3314).
     sqlite3_extended_result_codes(conn->m_db, 1);
     sqlite3_busy_timeout(conn->m_db, lockWait());
     rc = sqlite3_exec(conn->m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_close(conn->m_db);
-        conn->m_db = nullptr;
-        throw EngineError(fileErrorNumber(rc, err::CannotOpenFile), source, path);
-    }
-    // WAL keeps each commit cheap and a killed program leaves no half-written
-    // transaction; the journal is folded back before the file is ever copied.
-    sqlite3_exec(conn->m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(conn->m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc, fileErrorNumber(rc, err::CannotOpenFile));
+    // A rollback journal: every commit lands in the file itself and the
+    // journal goes with its transaction, so that the file alone always holds
+    // every committed row, a copy of it misses nothing, and a full disk gets
+    // its room back when a transaction is refused. A killed program leaves a
+    // journal that the next opening plays back. A file written in
+    // write-ahead mode folds its journal back here; where the file cannot
+    // take those pages the disk is full, and it is not used until there is
+    // room, since a copy of it alone would miss commits.
+    rc = sqlite3_exec(conn->m_db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK && noRoomLeft(conn->m_db, rc))
+        fail(rc, err::DiskFull);
+    // A commit is synced before it is reported: it also survives a power
+    // failure. The import commits about once a second, so the syncs cost
+    // next to nothing.
+    sqlite3_exec(conn->m_db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     sqlite3_exec(conn->m_db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
     reg[key] = conn;
     return conn;
@@ -145,7 +158,6 @@ void Connection::shutdown()
     m_lost = 0;
     m_unitOpen = false;
     m_unitFailure = 0;
-    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     auto &reg = registry();
@@ -162,6 +174,18 @@ sqlite3 *Connection::db(const QString &source) const
     if (!m_db)
         throw EngineError(err::ObjectClosed, source);
     return m_db;
+}
+
+bool Connection::noRoomLeft(sqlite3 *db, int rc)
+{
+    if ((rc & 0xff) == SQLITE_FULL)
+        return true;
+    // SQLite reports a file it could not create or extend, other than the
+    // database and its journal, as an I/O error; the system says why.
+    if (!db || ((rc & 0xff) != SQLITE_IOERR && (rc & 0xff) != SQLITE_CANTOPEN))
+        return false;
+    const int cause = sqlite3_system_errno(db);
+    return cause == ENOSPC || cause == EDQUOT;
 }
 
 int Connection::fileErrorNumber(int rc, int otherwise)
@@ -220,7 +244,7 @@ void Connection::raise(int rc, const QString &source, const QString &context)
             number = err::DuplicateKey;
         else if (rc == SQLITE_CONSTRAINT_NOTNULL)
             number = err::NullNotAllowed;
-    } else if (primary == SQLITE_FULL) {
+    } else if (noRoomLeft(m_db, rc)) {
         // As the compaction reports a full disk.
         number = err::DiskFull;
     } else if (primary == SQLITE_READONLY) {

@@ -27,7 +27,7 @@ class Connection
 public:
     static std::shared_ptr<Connection> acquire(const QString &path, bool &alreadyOpen);
     static std::shared_ptr<Connection> find(const QString &path);
-    // Folds every journal back into its file and closes every connection;
+    // Closes every connection, each file complete without a journal;
     // handles still on them fail with error 3420 from then on.
     static void closeAll();
     ~Connection();
@@ -50,6 +50,9 @@ public:
     // The error number of a result code that concerns the whole file (in use,
     // damaged, not to be opened); `otherwise` for every other code.
     static int fileErrorNumber(int rc, int otherwise);
+    // True when a result code of the connection means the disk (or the
+    // user's quota) is full.
+    static bool noRoomLeft(sqlite3 *db, int rc);
 
     void begin(const QString &source);
     // A commit that fails takes the whole transaction back: SQLite may have

@@ -7,6 +7,7 @@
 #include "engine/SchemaUpgrade.h"
 #include "engine/SqlFunctions.h"
 #include "platform/FileSystem.h"
+#include "platform/OpenFiles.h"
 
 #include <sqlite3.h>
 
@@ -213,9 +214,9 @@ namespace {
 // One that merely holds it open never does, so the wait is short.
 constexpr int kLockWaitMs = 500;
 
-int compactionError(int rc, int otherwise)
+int compactionError(sqlite3 *db, int rc, int otherwise)
 {
-    return (rc & 0xff) == SQLITE_FULL ? err::DiskFull : Connection::fileErrorNumber(rc, otherwise);
+    return Connection::noRoomLeft(db, rc) ? err::DiskFull : Connection::fileErrorNumber(rc, otherwise);
 }
 
 } // namespace
@@ -223,16 +224,19 @@ int compactionError(int rc, int otherwise)
 namespace {
 
 // The database at sourcePath opened for a compaction: the program's own
-// connections checkpointed and closed, the file locked exclusively (until
-// the returned connection closes), its password checked and its journal
-// emptied into it. `fail` closes what was opened and throws.
+// connections closed, the file locked exclusively (until the returned
+// connection closes) and held open by nobody else, its password checked and
+// a journal of write-ahead mode folded into it. `fail` closes what was
+// opened and throws.
 sqlite3 *openLocked(const QString &found, const QString &sourcePath, const QString &password,
                     const std::function<void(sqlite3 *, int, const QString &)> &fail)
 {
     const QString source = QStringLiteral("DAO.DBEngine");
-    // Our own connection is checkpointed and closed first: VACUUM INTO refuses
-    // to run beside a pending statement, and the copy must carry every commit.
+    // Our own connection is closed first: VACUUM INTO refuses to run beside a
+    // pending statement.
     releaseFile(found);
+    // Whatever of this process still holds the file is not the program's.
+    const QList<int> before = platform::openFileHolders(found).own;
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(found).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
@@ -240,23 +244,28 @@ sqlite3 *openLocked(const QString &found, const QString &sourcePath, const QStri
     }
     registerSqlFunctions(db);
     sqlite3_busy_timeout(db, kLockWaitMs);
-    // Every other connection keeps a shared lock on a file in write-ahead
-    // mode for as long as it has it open, so the exclusive lock is granted
-    // only when there is none. In exclusive locking mode it stays held after
-    // the transaction, until this connection closes.
+    // In exclusive locking mode the lock stays held after the transaction,
+    // until this connection closes: nobody reads or writes from here on.
     int rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        fail(db, compactionError(rc, err::CannotOpenFile), sourcePath);
+        fail(db, compactionError(db, rc, err::CannotOpenFile), sourcePath);
+    // A connection that merely has the file open holds no lock between its
+    // transactions, yet its later commits would go to a file that no longer
+    // bears the name: the system tells who has it open.
+    const platform::FileHolders holders = platform::openFileHolders(found);
+    if (holders.others > 0 || !before.isEmpty() || holders.own.size() > 1)
+        fail(db, err::FileInUse, sourcePath);
     rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        fail(db, compactionError(rc, err::CannotOpenFile), sourcePath);
+        fail(db, compactionError(db, rc, err::CannotOpenFile), sourcePath);
     if (!passwordMatches(db, password))
         fail(db, err::InvalidPassword, sourcePath);
-    // The journal is emptied into the file first: once the copy has taken the
-    // name, a journal left beside it would be replayed into the wrong file.
-    rc = sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    // A file of write-ahead mode that was never opened since has its journal
+    // folded in first: once the copy has taken the name, a journal left
+    // beside it would be replayed into the wrong file.
+    rc = sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        fail(db, compactionError(rc, err::ReservedError), QString::fromUtf8(sqlite3_errmsg(db)));
+        fail(db, compactionError(db, rc, err::ReservedError), QString::fromUtf8(sqlite3_errmsg(db)));
     return db;
 }
 
@@ -302,7 +311,7 @@ void compactDatabase(const QString &sourcePath, const QString &target, const QSt
     const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
     sqlite3_finalize(st);
     if (rc != SQLITE_OK)
-        fail(db, compactionError(rc, err::ReservedError), msg);
+        fail(db, compactionError(db, rc, err::ReservedError), msg);
     // The copy of a file of the old form that was never opened is rewritten
     // before it takes the source's place; when that fails it stays a
     // complete copy that the next open rewrites.
@@ -344,7 +353,7 @@ bool checkInsteadOfCompacting(const QString &sourcePath, const QString &password
     }
     sqlite3_finalize(st);
     if (rc != SQLITE_OK)
-        fail(db, compactionError(rc, err::ReservedError), QString::fromUtf8(sqlite3_errstr(rc)));
+        fail(db, compactionError(db, rc, err::ReservedError), QString::fromUtf8(sqlite3_errstr(rc)));
     sqlite3_close(db);
     return true;
 }

@@ -259,15 +259,14 @@ void TransferImport::run()
         g.Ortungs_Nr = 7;
         if (g.Fehler_geloggt != 0) {
             g.Msg_Titel = QStringLiteral("Achtung!");
-            g.Msg_Text = QStringLiteral("Update-Fehler!") + LF + QStringLiteral("Wollen Sie die Log-Datei ('") +
-                         g.Verz_Log + QStringLiteral("ERROR.LOG')") + QStringLiteral(" ansehen?");
+            g.Msg_Text = logQuestion();
             g.Msg_Stil = 36;
             Msg_Box();
             if (g.Msg_Antwort == platform::vbYes)
                 g.Notepad_TaskID =
                     platform::openWithViewer(platform::resolvePath(g.Verz_Log + QStringLiteral("ERROR.LOG"))) ? 1.0
                                                                                                               : 0.0;
-            g.Fehler_geloggt = 0;
+            logOffered();
         }
         g.Ortungs_Nr = 8;
         g.Msg_Text = QStringLiteral("Die Daten wurden übertragen!");
@@ -542,13 +541,8 @@ void TransferImport::errorPath()
         if (db->isOpen() && !guarded(QStringLiteral("Upd_1_Start"), [&db] { db->commitTrans(); }))
             guarded(QStringLiteral("Upd_1_Start"), [&db] { db->rollback(); });
     }
-    // The journal still holds the pages of what was taken back: on a full
-    // disk they would keep it full for every other program.
-    try {
-        if (g.Datenbank_Daten && g.Datenbank_Daten->isOpen())
-            g.Datenbank_Daten->execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    } catch (const engine::EngineError &) {
-    }
+    // What was taken back left no journal behind and gave its room back:
+    // every commit stands in the file itself.
     m_file.close();
     call(f.setBusyCursor, false);
     call(f.setTab, 0);

@@ -90,6 +90,12 @@ struct Declare
     qint16 Ortungs_Nr = 0;
     qint16 Fehler_geloggt = 0;
     QVariant Notepad_TaskID;
+    // Records that could not be written to the log since Fehler_geloggt was
+    // last cleared, the last of them ("label, Fehler number: text"), and
+    // whether the banner that opens the batch is still to be written.
+    int logRecordsLost = 0;
+    QString logLastLost;
+    bool logBannerDue = false;
 
     // Search texts.
     QString SQL_Abfrage, SQL_Gemeindefilter;

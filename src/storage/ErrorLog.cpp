@@ -35,7 +35,8 @@ void Error_Log(const QVariant &label, const QVariant &source, const QVariant &nu
     Declare &g = G();
     QString out;
     const QString crlf = QStringLiteral("\r\n");
-    if (g.Fehler_geloggt == 0) {
+    const bool banner = g.Fehler_geloggt == 0 || g.logBannerDue;
+    if (banner) {
         const QDateTime now = QDateTime::currentDateTime();
         out += QString(88, QLatin1Char('_')) + crlf;
         out += QString(88, QLatin1Char('#')) + crlf;
@@ -50,17 +51,49 @@ void Error_Log(const QVariant &label, const QVariant &source, const QVariant &nu
     out += QStringLiteral("Fehlerortung:           ") + valueText(caption) + crlf;
     out += QStringLiteral("Ortungs-Nummer/BetrNr:  ") + valueText(value) + crlf;
 
-    // The exit prompt offers the log only when the record is in it; a record
-    // that could not be written leaves the flag, and so the next banner, as
-    // they were.
+    // The flag goes up on every call: the exit prompt must ask also when the
+    // disk or the folder refused the record, and then says what it was.
+    g.Fehler_geloggt = 1;
     QFile file(platform::resolvePath(logPath()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Append);
+    if (written) {
+        const QByteArray bytes = platform::toCp1252(out);
+        written = file.write(bytes) == bytes.size() && file.flush();
+        file.close();
+    }
+    if (written) {
+        g.logBannerDue = false;
         return;
-    const QByteArray bytes = platform::toCp1252(out);
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    if (written)
-        g.Fehler_geloggt = 1;
+    }
+    g.logBannerDue = banner;
+    ++g.logRecordsLost;
+    g.logLastLost = valueText(label) + QStringLiteral(", Fehler ") + valueText(number) + QStringLiteral(": ") +
+                    valueText(text);
+}
+
+QString logQuestion()
+{
+    const Declare &g = G();
+    const QChar lf(10);
+    QString lost;
+    if (g.logRecordsLost == 1)
+        lost = QStringLiteral("Ein Eintrag konnte nicht in die Log-Datei geschrieben werden (") + g.logLastLost +
+               QStringLiteral(")!") + lf;
+    else if (g.logRecordsLost > 1)
+        lost = QString::number(g.logRecordsLost) +
+               QStringLiteral(" Einträge konnten nicht in die Log-Datei geschrieben werden (zuletzt ") + g.logLastLost +
+               QStringLiteral(")!") + lf;
+    return QStringLiteral("Update-Fehler!") + lf + lost + QStringLiteral("Wollen Sie die Log-Datei ('") + g.Verz_Log +
+           QStringLiteral("ERROR.LOG')") + QStringLiteral(" ansehen?");
+}
+
+void logOffered()
+{
+    Declare &g = G();
+    g.Fehler_geloggt = 0;
+    g.logRecordsLost = 0;
+    g.logLastLost.clear();
+    g.logBannerDue = false;
 }
 
 void Error_Log_Anzeigen()
@@ -69,13 +102,12 @@ void Error_Log_Anzeigen()
     if (g.Fehler_geloggt == 0)
         return;
     g.Msg_Titel = QStringLiteral("Achtung!");
-    g.Msg_Text = QStringLiteral("Update-Fehler!") + QChar(10) + QStringLiteral("Wollen Sie die Log-Datei ('") + g.Verz_Log
-                 + QStringLiteral("ERROR.LOG')") + QStringLiteral(" ansehen?");
+    g.Msg_Text = logQuestion();
     g.Msg_Stil = 36;
     Msg_Box();
     if (g.Msg_Antwort == platform::vbYes)
         g.Notepad_TaskID = platform::openWithViewer(platform::resolvePath(logPath())) ? 1.0 : 0.0;
-    g.Fehler_geloggt = 0;
+    logOffered();
 }
 
 void logCurrentError(const ErrorSite &site)

@@ -6,12 +6,20 @@
 
 // Appends one record to Log/ERROR.LOG (a dated banner first when nothing was
 // logged since Fehler_geloggt was last cleared) and sets Fehler_geloggt. A log
-// that cannot be written is skipped silently: the running job goes on.
+// that cannot be written stops nothing: the running job goes on, the flag is
+// set all the same, and the record is counted as lost for the question.
 void Error_Log(const QVariant &label, const QVariant &source, const QVariant &number, const QVariant &text,
                const QVariant &caption, const QVariant &value);
 
 // The exit prompt: offers the log when something was logged, at most once.
 void Error_Log_Anzeigen();
+
+// The text of the question that offers the log (exit prompt, end of an
+// import); it names the last record that could not be written, if any.
+QString logQuestion();
+// The log was offered: the flag and the count of lost records go back to 0,
+// and the next record opens a new batch.
+void logOffered();
 
 // The handler convention of every procedure: run the body; on an error log one
 // record with the procedure's label, the error's source and number, the

@@ -990,7 +990,9 @@ private slots:
         change(*open, "b-eintr-name", QStringLiteral("Größe & Söhne"));
         open->findFirst(QStringLiteral("[betr-nr] = '105'"));
         open->deleteRow();
-        QVERIFY(QFileInfo::exists(m_path + QStringLiteral("-wal")));
+        // Every change stands in the file itself: nothing lies beside it.
+        for (const char *side : {"-wal", "-shm", "-journal"})
+            QVERIFY2(!QFileInfo::exists(m_path + QLatin1String(side)), side);
         const QString target = m_dir.filePath(QStringLiteral("DATENBANK.NEU"));
         QFile::remove(target);
         // Compacting the program's own open file: its handles are cut off rather than left on a stale file.
@@ -1086,11 +1088,10 @@ private slots:
     {
         fillFive();
         auto old = m_db->openRecordset(QStringLiteral("betrieb"));
-        QVERIFY(QFileInfo::exists(m_path + QStringLiteral("-wal")));
         // The protocol: let go of the file, replace it, open it again.
         releaseFile(m_path);
-        QVERIFY(!QFileInfo::exists(m_path + QStringLiteral("-wal")));
-        QVERIFY(!QFileInfo::exists(m_path + QStringLiteral("-shm")));
+        for (const char *side : {"-wal", "-shm", "-journal"})
+            QVERIFY2(!QFileInfo::exists(m_path + QLatin1String(side)), side);
         QCOMPARE(errorOf([&] { old->moveFirst(); }), err::ObjectClosed);
         copyTemplate(m_dir, QStringLiteral("px_4x_m.mdb"), QStringLiteral("px_4x_b.mdb"));
         auto fresh = Database::open(m_path);

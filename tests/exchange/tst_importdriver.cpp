@@ -499,8 +499,11 @@ private slots:
 
     // A second instance that holds the working database open through an
     // import keeps it: the import goes on without compaction, and what the
-    // other commits afterwards stays in the file. So does a reader in the
-    // middle of a read transaction, as an administrator's shell may be.
+    // other commits afterwards stays in the file. A reader in the middle of a
+    // read transaction, as an administrator's shell may be, keeps the import
+    // from committing: the import ends on its error path with the lock
+    // logged, its businesses are not stored, and the reader's later commit
+    // is.
     void secondInstanceKeepsItsCommits_data()
     {
         QTest::addColumn<bool>("reading");
@@ -520,16 +523,24 @@ private slots:
         fx.importBusinesses(threeBusinesses());
         if (reading)
             QCOMPARE(other.run("COMMIT"), QStringLiteral("ok"));
-        QCOMPARE(fx.lastBox(), QStringLiteral("Die Daten wurden übertragen!"));
         // Before the first piece; the one at the end has nothing to give back.
         QCOMPARE(fx.log().count("Fehler in Sub/Function: A_Kompress"), 1);
-        QCOMPARE(fx.logged(3045), 1);
+        if (reading) {
+            QVERIFY(!fx.boxes().contains(QStringLiteral("Die Daten wurden übertragen!")));
+            QCOMPARE(fx.events.filter("status:").last(), QStringLiteral("status:ACHTUNG UPDATE-FEHLER!"));
+            QCOMPARE(fx.log().count("Fehler in Sub/Function: Upd_1_Start"), 1);
+            QCOMPARE(fx.logged(3045), 2);
+        } else {
+            QCOMPARE(fx.lastBox(), QStringLiteral("Die Daten wurden übertragen!"));
+            QCOMPARE(fx.logged(3045), 1);
+        }
         QCOMPARE(other.run("INSERT INTO betrieb ([betr-nr], [betr-hist-nr]) VALUES ('2000', '0')"),
                  QStringLiteral("ok"));
         other.close();
         DB_Load();
         QCOMPARE(fx.values("SELECT [betr-nr] FROM betrieb ORDER BY [betr-nr]"),
-                 (QStringList{"100", "101", "102", "2000"}));
+                 reading ? QStringList{"2000"} : (QStringList{"100", "101", "102", "2000"}));
+        QVERIFY(!QFileInfo::exists(G().Datei_DB_Daten + "-journal"));
     }
 
     // A disk that refuses a write in the middle of a replacing import: the
@@ -562,8 +573,9 @@ private slots:
         // Those committed before the disk refused, and none after.
         QVERIFY2(replaced.size() >= 2 && replaced.size() < 200, qPrintable(states.join(' ') + fx.log()));
         QCOMPARE(replaced, numbers(1000, int(replaced.size())));
-        // The journal gave back the room of the batch taken back.
-        QCOMPARE(QFileInfo(G().Datei_DB_Daten + "-wal").size(), 0);
+        // The batch taken back left no journal behind.
+        for (const char *side : {"-wal", "-journal"})
+            QVERIFY2(!QFileInfo::exists(G().Datei_DB_Daten + side), side);
         QCOMPARE(PlainSqlite(G().Datei_DB_Daten).rows("PRAGMA integrity_check"), QStringList{"ok"});
         QCOMPARE(fx.boxes().size(), 1); // the confirmation only
         QCOMPARE(fx.events.filter("status:").last(), QStringLiteral("status:ACHTUNG UPDATE-FEHLER!"));
