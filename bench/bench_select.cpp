@@ -433,6 +433,19 @@ void runSize(long n)
                                      .arg(double(setup.elapsed()) / 1000, 0, 'f', 1));
     g.Datenbank_Org = engine::Database::open(org, true, false, QStringLiteral("; pwd=wexor"));
     g.Datenbank_Daten = engine::Database::open(work);
+    // PLOXA_BENCH_SLOW=ms prints each statement step that took longer.
+    if (qEnvironmentVariableIsSet("PLOXA_BENCH_SLOW")) {
+        static qint64 slowNs = qEnvironmentVariableIntValue("PLOXA_BENCH_SLOW") * 1000000LL;
+        sqlite3_trace_v2(
+            g.Datenbank_Daten->connection()->db(QStringLiteral("bench")), SQLITE_TRACE_PROFILE,
+            [](unsigned, void *, void *p, void *x) {
+                if (*static_cast<sqlite3_int64 *>(x) > slowNs)
+                    std::printf("      slow statement, %.1f ms: %s\n", double(*static_cast<sqlite3_int64 *>(x)) / 1e6,
+                                sqlite3_sql(static_cast<sqlite3_stmt *>(p)));
+                return 0;
+            },
+            nullptr);
+    }
     g.RS_betrieb = g.Datenbank_Daten->openRecordset(QStringLiteral("betrieb"));
     const bool large = n > 200000;
     resetPeak();

@@ -105,10 +105,31 @@ void FarMatch::rowsFromValue(Connection &conn, const QString &source, const QStr
 bool FarMatch::walkedRowsFrom(Connection &conn, const QString &source, const Ranges &ranges,
                               std::vector<qint64> &keys) const
 {
-    const QString scan = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 >= ?1 COLLATE NOCASE AND %2 < ?2 COLLATE NOCASE")
-                             .arg(m_plan.leadRowid, m_plan.column, m_plan.leadTable);
+    // In the index's order in the list's direction, as the walk reads it:
+    // rows with equal keys come as the list breaks their ties.
+    const QString direction = m_descending ? QStringLiteral(" DESC") : QString();
+    QString ties;
+    for (const QString &term : m_plan.ties)
+        ties += term + direction + QStringLiteral(", ");
+    const QString scan =
+        QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 >= ?1 COLLATE NOCASE AND %2 < ?2 COLLATE NOCASE ORDER BY %2 "
+                       "COLLATE NOCASE%4, %5%1%4")
+            .arg(m_plan.leadRowid, m_plan.column, m_plan.leadTable, direction, ties);
     KeyedPiece piece(m_descending, true);
-    for (const auto &[from, to] : ranges) {
+    // The stretches in the index's order (its case-blind bytes), the
+    // list's direction.
+    Ranges ordered = ranges;
+    const auto caseBlind = [](const QString &t) {
+        QByteArray b = t.toUtf8();
+        for (char &c : b)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c + 32);
+        return b;
+    };
+    std::sort(ordered.begin(), ordered.end(), [&](const auto &a, const auto &b) {
+        return m_descending ? caseBlind(b.first) < caseBlind(a.first) : caseBlind(a.first) < caseBlind(b.first);
+    });
+    for (const auto &[from, to] : ordered) {
         sqlite3_stmt *st = conn.cached(scan, source);
         StmtGuard guard(st);
         const QByteArray f = from.toUtf8(), t = to.toUtf8();
@@ -142,7 +163,7 @@ bool FarMatch::walkedRowsFrom(Connection &conn, const QString &source, const Ran
             std::vector<qint64> t(static_cast<size_t>(m_keyCount), 0);
             for (int k = 0; k < m_keyCount; ++k)
                 t[size_t(k)] = sqlite3_column_int64(ofLead, k);
-            if (first.empty() || t < first)
+            if (first.empty() || (m_descending ? first < t : t < first))
                 first = std::move(t);
         }
         if (rc != SQLITE_DONE)

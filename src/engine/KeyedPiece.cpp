@@ -108,10 +108,9 @@ int KeyedPiece::compareKeys(const Item &a, const Item &b) const
 
 bool KeyedPiece::before(const Item &a, const Item &b) const
 {
+    // Equal keys keep the order they were added in: the index's.
     const int c = compareKeys(a, b);
-    if (c != 0)
-        return m_descending ? c > 0 : c < 0;
-    return a.rowid < b.rowid;
+    return m_descending ? c > 0 : c < 0;
 }
 
 void KeyedPiece::mergeRuns(size_t from, size_t middle, size_t end)
@@ -147,7 +146,7 @@ bool KeyedPiece::sort(const QDeadlineTimer &deadline)
     while (m_run < n) {
         if (m_run == 0) {
             const size_t end = std::min(n, m_at + kRun);
-            std::sort(m_items.begin() + qsizetype(m_at), m_items.begin() + qsizetype(end),
+            std::stable_sort(m_items.begin() + qsizetype(m_at), m_items.begin() + qsizetype(end),
                       [this](const Item &a, const Item &b) { return before(a, b); });
             m_at = end;
             if (m_at >= n) {
@@ -184,9 +183,7 @@ void KeyedPiece::groups(std::vector<qint64> &rows, std::vector<size_t> &ends) co
 
 std::vector<qint64> KeyedPiece::firstGroup() const
 {
-    std::vector<qint64> rows = m_first;
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return m_first;
 }
 
 } // namespace engine

@@ -30,10 +30,10 @@ public:
     // Sorts on until done (true) or until the deadline has passed.
     bool sort(const QDeadlineTimer &deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     // After sort(): appends the rowids in the key order (reversed when
-    // descending), those of equal keys ascending, and one past the last of
-    // each such group to `ends`.
+    // descending), those of equal keys in the order they were added, and
+    // one past the last of each such group to `ends`.
     void groups(std::vector<qint64> &rows, std::vector<size_t> &ends) const;
-    // With `firstOnly`: the group that comes first, rowids ascending.
+    // With `firstOnly`: the group that comes first, in the order added.
     std::vector<qint64> firstGroup() const;
 
 private:

@@ -573,20 +573,24 @@ std::optional<std::pair<QString, QString>> inSortOrder(const PlainJoin &j, const
 // The statements of a SortedWalk over a join whose German-order sort terms
 // are all columns of one joined table; none for any other join.
 std::optional<SortedWalk::Plan> sortedWalkPlan(const PlainJoin &j, const QStringList &tables, const QStringList &rowids,
-                                               const std::function<bool(const QString &, const QString &)> &caseBlindIndex)
+                                               const std::function<std::optional<QStringList>(const QString &, const QString &)> &caseBlindIndex)
 {
     static const QRegularExpression german(QStringLiteral("^(.*\\S)\\s+COLLATE\\s+JETTEXT$"),
                                            QRegularExpression::CaseInsensitiveOption
                                                | QRegularExpression::DotMatchesEverythingOption);
     int lead = -1;
     QStringList keys, order;
-    QString column;
-    bool descending = false;
+    QString column, first;
+    bool descending = false, firstDescending = false;
     for (const QString &term : topLevelParts(j.order)) {
         const auto m = german.match(withoutDirection(term, &descending));
-        const int k = m.hasMatch() ? refOf(m.captured(1), j.refs, &column) : -1;
+        const int k = m.hasMatch() ? refOf(m.captured(1), j.refs, lead < 0 ? &column : nullptr) : -1;
         if (k < 0 || (lead >= 0 && k != lead))
             return std::nullopt;
+        if (lead < 0) {
+            first = m.captured(1);
+            firstDescending = descending;
+        }
         lead = k;
         keys << QStringLiteral("jet_sortkey(%1)").arg(m.captured(1));
         order << QString::number(keys.size() + 1) + (descending ? QStringLiteral(" DESC") : QString());
@@ -600,21 +604,29 @@ std::optional<SortedWalk::Plan> sortedWalkPlan(const PlainJoin &j, const QString
         return std::nullopt;
     const QString where = conditionsAsWhere(j, *conditions);
     const QString all = rowids.join(QLatin1String(", "));
+    const QString direction = firstDescending ? QStringLiteral(" DESC") : QString();
     SortedWalk::Plan plan;
     plan.tables = n;
     plan.lead = lead;
-    plan.leadOrder = QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %4, 1")
+    plan.descending = firstDescending;
+    // Ties as the first column's index holds them (see the record set).
+    QStringList ties{first + QStringLiteral(" COLLATE NOCASE") + direction};
+    const auto tail = caseBlindIndex(j.tables.at(lead), column);
+    for (const QString &c : tail.value_or(QStringList())) {
+        plan.ties << QStringLiteral("%1.[%2] COLLATE NOCASE").arg(j.refs.at(lead), c);
+        ties << plan.ties.back() + direction;
+    }
+    ties << QStringLiteral("1") + direction;
+    plan.leadOrder = QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %4, %5")
                          .arg(rowids.at(lead), keys.join(QLatin1String(", ")), tables.at(lead),
-                              order.join(QLatin1String(", ")));
+                              order.join(QLatin1String(", ")), ties.join(QLatin1String(", ")));
     plan.ofLeadRow = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1%4")
                          .arg(all, inFixedOrder(*fromLead, tables), rowids.at(lead),
                               where.isEmpty() ? QString() : QStringLiteral(" AND ") + where);
-    if (keys.size() == 1 && caseBlindIndex(j.tables.at(lead), column)) {
+    if (keys.size() == 1 && tail) {
         plan.leadTable = tables.at(lead);
         plan.leadRowid = rowids.at(lead);
-        plan.column = topLevelParts(j.order).front();
-        plan.column = german.match(withoutDirection(plan.column)).captured(1);
-        plan.descending = descending;
+        plan.column = first;
     }
     return plan;
 }

@@ -91,8 +91,11 @@ std::optional<std::pair<QString, QString>> inSortOrder(const PlainJoin &j, const
                                                        const std::function<long(const QString &)> &rowsPerValue = {});
 // The statements of a SortedWalk over a join whose German-order sort terms
 // are all columns of one joined table; none for any other join.
-std::optional<SortedWalk::Plan> sortedWalkPlan(const PlainJoin &j, const QStringList &tables, const QStringList &rowids,
-                                               const std::function<bool(const QString &, const QString &)> &caseBlindIndex);
+// `caseBlindIndex` gives the further columns of the case-blind index on a
+// table's column, nothing when it has none.
+std::optional<SortedWalk::Plan>
+sortedWalkPlan(const PlainJoin &j, const QStringList &tables, const QStringList &rowids,
+               const std::function<std::optional<QStringList>(const QString &, const QString &)> &caseBlindIndex);
 
 // ---------------------------------------------------------------- WHERE: search criteria
 

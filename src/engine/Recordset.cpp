@@ -258,31 +258,58 @@ bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
         bound << QStringLiteral("%1.rowid = ?%2").arg(ref).arg(k + 1);
         tables << (ref == table ? table : table + QStringLiteral(" AS ") + ref);
     }
-    // Rows with equal sort values go by the rowid of the table that holds
-    // the first sort column, then by the other tables' rowids in the
-    // query's order: its index holds them so, and a walk of it serves the
-    // order without collecting a group of equal values (a city's own place
-    // is most of the list). The rowids go in as expressions ("+t.rowid"):
-    // named plainly, they let the planner walk a table in rowid order to
-    // serve them, which breaks the order of the joins.
-    const QStringList tieOrder = [&] {
+    // Rows with equal sort values go as the index of the first sort column
+    // holds them: by that column's own case-blind text, the index's further
+    // columns and the rowid of its table, then by the other tables' rowids
+    // in the query's order, all in the direction of the first sort term. A
+    // walk of that index, forwards or backwards, then serves the whole
+    // order without collecting a group of equal values (a city's own place,
+    // the juridical persons' missing family names).
+    struct Ties
+    {
+        QStringList terms; // each with its direction
+        int lead = -1;
+    };
+    const Ties ties = [&] {
+        Ties t;
         QStringList order = rowids;
-        if (join->order.isEmpty())
-            return order;
-        QString first = withoutDirection(topLevelParts(join->order).front());
-        first.remove(QRegularExpression(QStringLiteral("\\s+COLLATE\\s+\\w+\\s*$"), QRegularExpression::CaseInsensitiveOption));
-        if (const int lead = refOf(first, join->refs); lead > 0)
-            order.move(lead, 0);
-        return order;
+        bool descending = false;
+        if (!join->order.isEmpty()) {
+            QString first = withoutDirection(topLevelParts(join->order).front(), &descending);
+            static const QRegularExpression collation(QStringLiteral("\\s+COLLATE\\s+(\\w+)\\s*$"),
+                                                      QRegularExpression::CaseInsensitiveOption);
+            const auto m = collation.match(first);
+            const bool german = m.hasMatch() && m.captured(1).compare(QLatin1String("JETTEXT"), Qt::CaseInsensitive) == 0;
+            first.remove(collation);
+            QString column;
+            t.lead = refOf(first, join->refs, &column);
+            if (t.lead >= 0) {
+                order.move(t.lead, 0);
+                const QString index = caseBlindIndexOn(join->tables.at(t.lead), column);
+                if (german)
+                    t.terms << first + QStringLiteral(" COLLATE NOCASE");
+                for (const QString &c : indexTail(index))
+                    t.terms << QStringLiteral("%1.[%2] COLLATE NOCASE").arg(join->refs.at(t.lead), c);
+            }
+        }
+        t.terms += order;
+        if (descending)
+            for (QString &term : t.terms)
+                term += QStringLiteral(" DESC");
+        return t;
     }();
-    // A walk of the first sort column's index names that table's rowid
-    // plainly: the index then serves the ties too, and only the rows of one
-    // of its rows are sorted by the others' rowids.
+    // The exact statement names each tie term as an expression ("+t.rowid"):
+    // named plainly, a rowid lets the planner walk a table in rowid order to
+    // serve it, which breaks the order of the joins. A walk of the first
+    // sort column's index names them plainly, so that the index serves them.
     const auto keysText = [&](const PlainJoin &j, const QString &from, const QString &where, bool walked = false) {
+        QStringList terms = ties.terms;
+        if (!walked)
+            for (QString &term : terms)
+                term.prepend(QLatin1Char('+'));
         const QString order = j.order.isEmpty() ? QString()
-                                                : QStringLiteral(" ORDER BY ") + bySortKeys(j.order)
-                                                      + (walked ? QStringLiteral(", ") : QStringLiteral(", +"))
-                                                      + tieOrder.join(QLatin1String(", +"));
+                                                : QStringLiteral(" ORDER BY ") + bySortKeys(j.order) + QStringLiteral(", ")
+                                                      + terms.join(QLatin1String(", "));
         return QStringLiteral("SELECT %1 FROM %2%3%4")
             .arg(rowids.join(QLatin1String(", ")), from, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
                  order);
@@ -316,8 +343,11 @@ bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
                     const QString plain = withoutDirection(term, &descending);
                     reversed << (descending ? plain : plain + QStringLiteral(" DESC"));
                 }
-                for (const QString &r : tieOrder)
-                    reversed << (r == tieOrder.front() ? r : QLatin1Char('+') + r) + QStringLiteral(" DESC");
+                for (const QString &term : ties.terms) {
+                    bool descending = false;
+                    const QString plain = withoutDirection(term, &descending);
+                    reversed << (descending ? plain : plain + QStringLiteral(" DESC"));
+                }
                 PlainJoin back = *fast;
                 back.order.clear();
                 lastKeySql = keysText(back, streaming->first, streaming->second) + QStringLiteral(" ORDER BY ")
@@ -353,9 +383,13 @@ bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
     std::optional<SortedWalk::Plan> walk;
     std::unique_ptr<SortedWalk> walker;
     if (m_background && keys == exactKeys)
-        walk = sortedWalkPlan(*join, tables, rowids, [this](const QString &table, const QString &column) {
-            return !caseBlindIndexOn(table, column).isEmpty();
-        });
+        walk = sortedWalkPlan(*join, tables, rowids,
+                              [this](const QString &table, const QString &column) -> std::optional<QStringList> {
+                                  const QString index = caseBlindIndexOn(table, column);
+                                  if (index.isEmpty())
+                                      return std::nullopt;
+                                  return indexTail(index);
+                              });
     sqlite3_stmt *keyStatement = nullptr;
     try {
         // The select list must read the same columns through the rowids.
@@ -523,6 +557,21 @@ QString Recordset::caseBlindIndexOn(const QString &table, const QString &column)
     bindValue(st, 2, column);
     return sqlite3_step(st) == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
                                           : QString();
+}
+
+QStringList Recordset::indexTail(const QString &index)
+{
+    QStringList columns;
+    if (index.isEmpty())
+        return columns;
+    sqlite3_stmt *st = m_conn->cached(
+        QStringLiteral("SELECT name FROM pragma_index_xinfo(?1) WHERE seqno > 0 AND key = 1 AND cid >= 0 ORDER BY seqno"),
+        source());
+    StmtGuard guard(st);
+    bindValue(st, 1, index);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        columns << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    return columns;
 }
 
 long Recordset::rowsKnown()

@@ -269,6 +269,8 @@ private:
     // A whole index whose first column is `column`, ascending and blind to
     // case (the order of the lists' plain texts); "" when there is none.
     QString caseBlindIndexOn(const QString &table, const QString &column);
+    // The key columns of an index after its first, in its order.
+    QStringList indexTail(const QString &index);
     // The rows per value of an index's first column, from the planner
     // statistics; 0 when the file has none.
     long rowsPerValue(const QString &index);

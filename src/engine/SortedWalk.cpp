@@ -165,12 +165,21 @@ public:
                   bool extremeOnly = false)
         : m_conn(conn), m_source(source), m_descending(descending), m_extremeOnly(extremeOnly)
     {
+        // Every reading goes in the index's order, the direction of the
+        // sort: rows with equal keys then come as the sort breaks their ties.
+        const QString direction = descending ? QStringLiteral(" DESC") : QString();
+        QString ties;
+        for (const QString &term : plan.ties)
+            ties += term + direction + QStringLiteral(", ");
+        ties += plan.leadRowid + direction;
+        const QString inOrder = QStringLiteral(" ORDER BY %1 COLLATE NOCASE%2, %3").arg(plan.column, direction, ties);
         const QString head = QStringLiteral("SELECT %1, jet_sortkey(%2) FROM %3 WHERE ").arg(plan.leadRowid, plan.column, plan.leadTable);
-        m_nullSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IS NULL").arg(plan.leadRowid, plan.leadTable, plan.column);
-        m_belowSql = head + QStringLiteral("%1 < ?1 COLLATE NOCASE").arg(plan.column);
+        m_nullSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IS NULL ORDER BY %4").arg(plan.leadRowid, plan.leadTable, plan.column, ties);
+        m_belowSql = head + QStringLiteral("%1 < ?1 COLLATE NOCASE").arg(plan.column) + inOrder;
         // Only texts lie between two texts: their keys are built here.
         m_pieceSql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 >= ?1 COLLATE NOCASE AND %2 < ?2 COLLATE NOCASE")
-                         .arg(plan.leadRowid, plan.column, plan.leadTable);
+                         .arg(plan.leadRowid, plan.column, plan.leadTable)
+                     + inOrder;
         m_nextStartSql = QStringLiteral("SELECT CAST(substr(%1, 1, 1) AS BLOB), jet_sortkey(substr(%1, 1, 1)) FROM %2 "
                                         "WHERE %1 >= ?1 COLLATE NOCASE ORDER BY %1 COLLATE NOCASE LIMIT 1")
                              .arg(plan.column, plan.leadTable);
@@ -246,6 +255,8 @@ public:
                 for (const auto &[start, first] : beyondStarts())
                     if (first >= stage.from && first < stage.to)
                         m_ranges.emplace_back(start, pastStart(start));
+                if (m_descending)
+                    std::reverse(m_ranges.begin(), m_ranges.end());
                 m_rangeAt = 0;
                 m_keyed = KeyedPiece(m_descending, m_extremeOnly);
                 m_inPiece = true;
@@ -305,9 +316,6 @@ private:
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE)
             m_conn.raise(rc, m_source, m_nullSql);
-        const auto group = rows.begin() + qsizetype(from);
-        if (!std::is_sorted(group, rows.end()))
-            std::sort(group, rows.end());
         if (rows.size() > from)
             ends.push_back(rows.size());
     }
@@ -399,12 +407,13 @@ private:
         return start;
     }
 
-    // Entries sorted by their keys (reversed when descending), ties by rowid.
+    // Entries sorted by their keys (reversed when descending), ties in the
+    // order read.
     static void sortEntries(std::vector<Entry> &entries, bool descending)
     {
-        std::sort(entries.begin(), entries.end(), [descending](const Entry &a, const Entry &b) {
+        std::stable_sort(entries.begin(), entries.end(), [descending](const Entry &a, const Entry &b) {
             const int c = compare(a.key, b.key);
-            return c != 0 ? (descending ? c > 0 : c < 0) : a.rowid < b.rowid;
+            return descending ? c > 0 : c < 0;
         });
     }
     static void groupEntries(const std::vector<Entry> &sorted, std::vector<qint64> &rows, std::vector<size_t> &ends)
@@ -429,11 +438,9 @@ private:
         }
         if (!best)
             return;
-        const size_t from = rows.size();
         for (const Entry &e : entries)
             if (e.key == best->key)
                 rows.push_back(e.rowid);
-        std::sort(rows.begin() + qsizetype(from), rows.end());
         ends.push_back(rows.size());
     }
 };
@@ -541,7 +548,10 @@ int SortedWalk::next(std::vector<qint64> &keys, const QDeadlineTimer &deadline)
         if (const int rc = rowsOfLead(m_leadRows[m_leadAt++], m_pending); rc != SQLITE_OK)
             return rc;
         // One lead row's rows go by the other tables' rowids.
-        std::sort(m_pending.begin(), m_pending.end());
+        if (m_plan.descending)
+            std::sort(m_pending.begin(), m_pending.end(), std::greater<>());
+        else
+            std::sort(m_pending.begin(), m_pending.end());
     }
 }
 
@@ -602,13 +612,21 @@ int SortedWalk::last(std::vector<qint64> &keys)
             if (backEnds.size() == 1)
                 backEnds.clear();
         }
-        // The group's last lead row with a row in the join holds the last row.
+        // The group's last lead row with a row in the join holds the last
+        // row; a group read from the other end holds its rows reversed.
         std::vector<Tuple> rows;
-        for (const qint64 *r = end; r != first && rows.empty();)
-            if (const int rc = rowsOfLead(*--r, rows); rc != SQLITE_OK)
-                return rc;
+        if (complete) {
+            for (const qint64 *r = end; r != first && rows.empty();)
+                if (const int rc = rowsOfLead(*--r, rows); rc != SQLITE_OK)
+                    return rc;
+        } else {
+            for (const qint64 *r = first; r != end && rows.empty(); ++r)
+                if (const int rc = rowsOfLead(*r, rows); rc != SQLITE_OK)
+                    return rc;
+        }
         if (!rows.empty()) {
-            keys = *std::max_element(rows.begin(), rows.end());
+            keys = m_plan.descending ? *std::min_element(rows.begin(), rows.end())
+                                     : *std::max_element(rows.begin(), rows.end());
             return SQLITE_ROW;
         }
     }

@@ -3,6 +3,7 @@
 
 #include <QDeadlineTimer>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -16,8 +17,8 @@ class Connection;
 // in the join's exact order, a few rows at a time, when every sort term is
 // a column of one joined table, the "lead". Its rows alone are sorted
 // first, which costs a fraction of sorting the whole join; the join's rows
-// are then looked up lead row by lead row. Ties go by the lead's rowid,
-// then by the other tables' rowids, as the exact statement breaks them.
+// are then looked up lead row by lead row. Ties go as the lead's index holds
+// them, then by the other tables' rowids, as the exact statement breaks them.
 class SortedWalk
 {
 public:
@@ -32,8 +33,12 @@ public:
         QString ofLeadRow;
         // For a sort by one text column whose index ignores case: the lead
         // table as the join names it, its rowid and the column, so that its
-        // rows can be read and sorted piece by piece.
+        // rows can be read and sorted piece by piece; and the index's further
+        // columns as sort terms (without direction), which break ties before
+        // the rowid.
         QString leadTable, leadRowid, column;
+        QStringList ties;
+        // The direction of the first sort term, which the ties take too.
         bool descending = false;
     };
     class Lead;

@@ -1,5 +1,5 @@
 // A sort piece against the collation itself: German order with umlauts,
-// case and "ß", equal texts by rowid, both directions, sorted in one go or
+// case and "ß", equal texts in the order added, both directions, sorted in one go or
 // a step at a time, keys of every length; the first group alone; and a
 // sorted list read through its walk in slices as short as can be.
 #include "EngineFixture.h"
@@ -48,13 +48,13 @@ std::vector<Row> mixedRows(int count, quint32 seed)
     return rows;
 }
 
-// The order an ORDER BY ... COLLATE JETTEXT, rowid gives, in groups of
-// equal texts.
+// The order of ORDER BY ... COLLATE JETTEXT, in groups of equal texts,
+// each in the order its rows were added (an index walk's).
 std::vector<std::vector<qint64>> expectedGroups(std::vector<Row> rows, bool descending)
 {
-    std::sort(rows.begin(), rows.end(), [descending](const Row &a, const Row &b) {
+    std::stable_sort(rows.begin(), rows.end(), [descending](const Row &a, const Row &b) {
         const int c = jetCompare(a.text, b.text);
-        return c != 0 ? (descending ? c > 0 : c < 0) : a.rowid < b.rowid;
+        return descending ? c > 0 : c < 0;
     });
     std::vector<std::vector<qint64>> groups;
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -191,8 +191,9 @@ void TestKeyedPiece::walkReadInShortSlices()
         SortedWalk::Plan plan;
         plan.tables = 1;
         plan.lead = 0;
-        plan.leadOrder = QStringLiteral("SELECT rowid, jet_sortkey(name) FROM t ORDER BY 2%1, 1")
-                             .arg(descending ? QStringLiteral(" DESC") : QString());
+        const QString direction = descending ? QStringLiteral(" DESC") : QString();
+        plan.leadOrder = QStringLiteral("SELECT rowid, jet_sortkey(name) FROM t ORDER BY 2%1, name COLLATE NOCASE%1, 1%1")
+                             .arg(direction);
         plan.ofLeadRow = QStringLiteral("SELECT rowid FROM t WHERE rowid = ?1");
         plan.leadTable = QStringLiteral("t");
         plan.leadRowid = QStringLiteral("t.rowid");
@@ -209,7 +210,7 @@ void TestKeyedPiece::walkReadInShortSlices()
         }
         QVERIFY(slices > 10);
         sqlite3_stmt *exact = conn->prepare(
-            QStringLiteral("SELECT rowid FROM t ORDER BY name COLLATE JETTEXT%1, rowid").arg(descending ? QStringLiteral(" DESC") : QString()),
+            QStringLiteral("SELECT rowid FROM t ORDER BY name COLLATE JETTEXT%1, name COLLATE NOCASE%1, rowid%1").arg(direction),
             QStringLiteral("walk"));
         long row = 0;
         while (sqlite3_step(exact) == SQLITE_ROW) {

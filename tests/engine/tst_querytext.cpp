@@ -310,15 +310,21 @@ void TestQueryText::walkPlan_data()
     QTest::addColumn<QString>("leadOrder");
     QTest::addColumn<QString>("column");          // the column read piece by piece
     QTest::addColumn<bool>("descending");
-    QTest::newRow("second table, one column") << u("b.name COLLATE JETTEXT DESC") << true << 1
-                                              << u("SELECT rb, jet_sortkey(b.name) FROM qb ORDER BY 2 DESC, 1")
-                                              << u("b.name") << true;
-    QTest::newRow("no case-blind index") << u("b.name COLLATE JETTEXT") << false << 1
-                                         << u("SELECT rb, jet_sortkey(b.name) FROM qb ORDER BY 2, 1") << QString()
-                                         << false;
+    // Ties go by the first column's case-blind text, the further columns of
+    // its index (here "nr") and the rowid, in the first term's direction.
+    QTest::newRow("second table, one column")
+        << u("b.name COLLATE JETTEXT DESC") << true << 1
+        << u("SELECT rb, jet_sortkey(b.name) FROM qb ORDER BY 2 DESC, b.name COLLATE NOCASE DESC, b.[nr] COLLATE "
+             "NOCASE DESC, 1 DESC")
+        << u("b.name") << true;
+    QTest::newRow("no case-blind index")
+        << u("b.name COLLATE JETTEXT") << false << 1
+        << u("SELECT rb, jet_sortkey(b.name) FROM qb ORDER BY 2, b.name COLLATE NOCASE, 1") << QString() << false;
     QTest::newRow("first table, two columns")
         << u("a.x COLLATE JETTEXT, a.y COLLATE JETTEXT DESC") << true << 0
-        << u("SELECT ra, jet_sortkey(a.x), jet_sortkey(a.y) FROM qa ORDER BY 2, 3 DESC, 1") << QString() << false;
+        << u("SELECT ra, jet_sortkey(a.x), jet_sortkey(a.y) FROM qa ORDER BY 2, 3 DESC, a.x COLLATE NOCASE, a.[nr] "
+             "COLLATE NOCASE, 1")
+        << QString() << false;
     QTest::newRow("two tables") << u("a.x COLLATE JETTEXT, b.y COLLATE JETTEXT") << true << -1 << QString()
                                 << QString() << false;
     QTest::newRow("not german") << u("b.name") << true << -1 << QString() << QString() << false;
@@ -332,7 +338,11 @@ void TestQueryText::walkPlan()
     const auto j = plainJoin(u("SELECT * FROM a INNER JOIN b ON a.id = b.aid ORDER BY ") + order);
     QVERIFY(j);
     const auto plan = sortedWalkPlan(*j, {u("qa"), u("qb")}, {u("ra"), u("rb")},
-                                     [&](const QString &, const QString &) { return caseBlind; });
+                                     [&](const QString &, const QString &) -> std::optional<QStringList> {
+                                         if (!caseBlind)
+                                             return std::nullopt;
+                                         return QStringList{u("nr")};
+                                     });
     QCOMPARE(plan.has_value(), lead >= 0);
     if (!plan)
         return;

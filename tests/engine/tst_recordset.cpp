@@ -5,6 +5,7 @@
 #include "EngineFixture.h"
 
 #include "engine/JetSql.h"
+#include "engine/QueryText.h"
 
 #include <sqlite3.h>
 
@@ -756,8 +757,8 @@ private slots:
 
     // A sorted join read on between events gives the rows of the query read
     // at once, in the query's order; rows equal in every sort term follow
-    // the stored order of the sorted table's rows, then of the other joined
-    // tables' rows, also under a descending sort. Its last row, its count and its finds
+    // the index of the first sort column, then the stored order of the other
+    // joined tables' rows, in the direction of the first sort term. Its last row, its count and its finds
     // agree with the complete set whatever was read before.
     void sortedJoinsReadOn()
     {
@@ -779,13 +780,25 @@ private slots:
         const auto all = atOnce->readRows(0, n + 1);
         QCOMPARE(long(all.size()), n);
         QVERIFY(n > 30);
-        // The order spelled out: after the query's terms, the rowid of the
-        // table that holds the first term, then the others' in the query's order.
+        // The order spelled out: after the query's terms, ties go by the
+        // first term's column without regard to case, the further columns of
+        // its index (the person number beside the family name), the rowid of
+        // its table, then the others' rowids in the query's order, all in the
+        // first term's direction.
+        QString firstTerm = order.section(QLatin1Char(','), 0, 0).trimmed();
+        bool descending = false;
+        firstTerm = engine::querytext::withoutDirection(firstTerm, &descending);
+        const QString direction = descending ? QStringLiteral(" DESC") : QString();
         QStringList tables = persons ? QStringList{QStringLiteral("betrieb"), QStringLiteral("beziehung_betrieb_person"),
                                                    QStringLiteral("person")}
                                      : QStringList{QStringLiteral("betrieb"), QStringLiteral("betrieb_adresse")};
-        tables.move(tables.indexOf(order.section(QLatin1Char('.'), 0, 0)), 0);
-        const QString rowids = QStringLiteral(", ") + tables.join(QStringLiteral(".rowid + 0, ")) + QStringLiteral(".rowid + 0");
+        tables.move(tables.indexOf(firstTerm.section(QLatin1Char('.'), 0, 0)), 0);
+        QStringList tieTerms{firstTerm + QStringLiteral(" COLLATE NOCASE")};
+        if (firstTerm == QLatin1String("person.[fam-name]"))
+            tieTerms << QStringLiteral("person.[pers-nr] COLLATE NOCASE");
+        for (const QString &t : std::as_const(tables))
+            tieTerms << t + QStringLiteral(".rowid + 0");
+        const QString rowids = QStringLiteral(", ") + tieTerms.join(direction + QStringLiteral(", ")) + direction;
         QCOMPARE(lines(m_db->openRecordset(query(order + rowids))->readRows(0, n + 1)), lines(all));
 
         // What is searched for and read at the end: each sort column, and a

@@ -159,15 +159,51 @@ public:
         return rows;
     }
 
-    // Sorted by one column as the engine sorts, rows with equal values in
-    // stored order.
-    static std::vector<Row> sorted(std::vector<Row> rows, int column, bool descending)
+    // Sorted by one column as the engine sorts. Rows with equal values go as
+    // the column's index holds them: by the text without regard to case,
+    // the index's further column (`tie`, -1: none), then in stored order,
+    // all in the sort's direction.
+    static std::vector<Row> sorted(std::vector<Row> rows, int column, bool descending, int tie)
     {
-        std::stable_sort(rows.begin(), rows.end(), [&](const Row &a, const Row &b) {
-            const int c = jetOrder(a.at(size_t(column)), b.at(size_t(column)));
+        const auto caseBlind = [](const Text &a, const Text &b) {
+            if (!a || !b)
+                return a ? 1 : (b ? -1 : 0);
+            QByteArray x = a->toUtf8(), y = b->toUtf8();
+            for (QByteArray *t : {&x, &y})
+                for (char &c : *t)
+                    if (c >= 'A' && c <= 'Z')
+                        c = char(c + 32);
+            return x < y ? -1 : (y < x ? 1 : 0);
+        };
+        std::vector<size_t> order(rows.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            const Row &x = rows[a], &y = rows[b];
+            int c = jetOrder(x.at(size_t(column)), y.at(size_t(column)));
+            if (c == 0)
+                c = caseBlind(x.at(size_t(column)), y.at(size_t(column)));
+            if (c == 0 && tie >= 0)
+                c = caseBlind(x.at(size_t(tie)), y.at(size_t(tie)));
+            if (c == 0)
+                c = a < b ? -1 : (a > b ? 1 : 0);
             return descending ? c > 0 : c < 0;
         });
-        return rows;
+        std::vector<Row> out;
+        for (size_t i : order)
+            out.push_back(rows[i]);
+        return out;
+    }
+    // Business rows: the number's index holds the history number beside it.
+    static std::vector<Row> sorted(std::vector<Row> rows, int column, bool descending)
+    {
+        return sorted(std::move(rows), column, descending, column == 1 ? 2 : -1);
+    }
+    // Person rows: the family name's index holds the person number, the
+    // business number's the history number.
+    static std::vector<Row> personsSorted(std::vector<Row> rows, int column, bool descending)
+    {
+        return sorted(std::move(rows), column, descending, column == 2 ? 0 : column == 3 ? 4 : -1);
     }
 
     // A second click reverses a column that the first left ascending: the
@@ -365,7 +401,7 @@ private slots:
         QTest::newRow("municipality") << 0;
     }
 
-    // A click sorts by the column, ties in stored order; a second click on a
+    // A click sorts by the column, ties as its index holds them; a second click on a
     // column left ascending reverses it; a search then lands in the new order.
     void businessSort()
     {
@@ -498,7 +534,7 @@ private slots:
         Frm_Auswahl_Pers *list = Frm_Auswahl_Pers::loaded();
         QVERIFY(list);
         int narrowed = -1;
-        farMatchShown(list, Data::sorted(m_data.personRows(), 0, false), field, 0, QStringLiteral("pers-nr"),
+        farMatchShown(list, Data::personsSorted(m_data.personRows(), 0, false), field, 0, QStringLiteral("pers-nr"),
                       QStringLiteral("Person"), typed, more, narrowed);
     }
 
@@ -527,9 +563,9 @@ private slots:
         Frm_Auswahl_Pers *list = Frm_Auswahl_Pers::loaded();
         QVERIFY(list);
         const auto rows = m_data.personRows();
-        auto expected = Data::sorted(rows, 0, false);
+        auto expected = Data::personsSorted(rows, 0, false);
         if (sortField >= 0) {
-            expected = Data::sorted(rows, sortField, Data::descendingAfterClick(expected, sortField));
+            expected = Data::personsSorted(rows, sortField, Data::descendingAfterClick(expected, sortField));
             list->Text1_Click(sortField);
         }
         const int n = int(expected.size());
