@@ -269,6 +269,10 @@ bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
     {
         QStringList terms; // each with its direction
         int lead = -1;
+        // The first term is the sort column's own text without regard to
+        // case, which a walk of its index has as its sort term already: named
+        // twice, the planner no longer sees the index serve the order.
+        bool caseBlindFirst = false;
     };
     const Ties ties = [&] {
         Ties t;
@@ -288,6 +292,7 @@ bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
                 const QString index = caseBlindIndexOn(join->tables.at(t.lead), column);
                 if (german)
                     t.terms << first + QStringLiteral(" COLLATE NOCASE");
+                t.caseBlindFirst = german;
                 for (const QString &c : indexTail(index))
                     t.terms << QStringLiteral("%1.[%2] COLLATE NOCASE").arg(join->refs.at(t.lead), c);
             }
@@ -304,6 +309,8 @@ bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
     // sort column's index names them plainly, so that the index serves them.
     const auto keysText = [&](const PlainJoin &j, const QString &from, const QString &where, bool walked = false) {
         QStringList terms = ties.terms;
+        if (walked && ties.caseBlindFirst)
+            terms.removeFirst();
         if (!walked)
             for (QString &term : terms)
                 term.prepend(QLatin1Char('+'));
@@ -343,7 +350,7 @@ bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
                     const QString plain = withoutDirection(term, &descending);
                     reversed << (descending ? plain : plain + QStringLiteral(" DESC"));
                 }
-                for (const QString &term : ties.terms) {
+                for (const QString &term : ties.terms.mid(ties.caseBlindFirst ? 1 : 0)) {
                     bool descending = false;
                     const QString plain = withoutDirection(term, &descending);
                     reversed << (descending ? plain : plain + QStringLiteral(" DESC"));
