@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <climits>
+#include <optional>
 #include <utility>
 
 namespace exchange {
@@ -42,8 +43,6 @@ void setPieceSize(qint64 characters)
 namespace {
 
 const QString kImportMenu = QStringLiteral("menue_import_datenbank");
-const QString kBetriebStart = QStringLiteral("<betrieb>");
-const QString kBetriebEnd = QStringLiteral("</betrieb>");
 const QString kAbgebrochen = QStringLiteral("Der Vorgang wurde abgebrochen!");
 const QString kTitel = QStringLiteral("Datenbank-Update!");
 constexpr int kCompactionInterval = 10;
