@@ -3,6 +3,7 @@
 // periodic compaction and the endings.
 
 #include "exchange/Import.h"
+#include "exchange/BlockCutter.h"
 #include "exchange/ProgImp.h"
 #include "exchange/ImportSupport.h"
 
@@ -17,8 +18,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringMatcher>
 #include <climits>
+#include <optional>
 #include <utility>
 
 namespace exchange {
@@ -42,8 +43,6 @@ void setPieceSize(qint64 characters)
 namespace {
 
 const QString kImportMenu = QStringLiteral("menue_import_datenbank");
-const QString kBetriebStart = QStringLiteral("<betrieb>");
-const QString kBetriebEnd = QStringLiteral("</betrieb>");
 const QString kAbgebrochen = QStringLiteral("Der Vorgang wurde abgebrochen!");
 const QString kTitel = QStringLiteral("Datenbank-Update!");
 constexpr int kCompactionInterval = 10;
@@ -65,20 +64,6 @@ template <typename Hook, typename... Args> void call(const Hook &hook, Args &&..
 void status(const QString &text)
 {
     call(G().forms.setStatusText, text);
-}
-
-// The text between the first start tag and the first end tag, when both are there.
-bool between(const QString &text, const QString &tag, QString &out)
-{
-    const QString open = QLatin1Char('<') + tag + QLatin1Char('>');
-    const QString close = QStringLiteral("</") + tag + QLatin1Char('>');
-    const qsizetype a = text.indexOf(open);
-    const qsizetype b = text.indexOf(close);
-    if (a < 0 || b < 0)
-        return false;
-    const qsizetype from = a + open.size();
-    out = b > from ? text.mid(from, b - from) : QString();
-    return true;
 }
 
 // The leading number of a text, 0 when it has none.
@@ -130,9 +115,10 @@ public:
 private:
     enum class Next { Go, Stop };
 
-    Next examineHeader(const QString &buffer, qsizetype firstBlock);
+    Next examineHeader(const exchange::HeaderScan &header);
     void switchDataKind();
-    Next cutBlocks(const QString &buffer, qsizetype &position);
+    Next cutBlocks();
+    Next importOne(QStringView block);
     void importBlock(QString block);
     void commitPending();
     void compact();
@@ -141,6 +127,7 @@ private:
 
     QString m_path;
     QFile m_file;
+    exchange::BlockCutter m_cutter;
     // The header's questions are asked once per import, also when the first
     // business does not end in the piece that holds the header.
     bool m_headerExamined = false;
@@ -203,13 +190,16 @@ void TransferImport::run()
     m_pieces = 0;
     DB_Unbind_DATA();
 
-    QString rest;
+    QByteArray bytes;
     g.Ortungs_Nr = 2;
     while (!m_file.atEnd()) {
         g.Ortungs_Nr = 3;
-        const QByteArray bytes = m_file.read(exchange::pieceSize());
-        if (bytes.isEmpty() && !m_file.atEnd())
+        bytes.resize(exchange::pieceSize());
+        const qint64 got = m_file.read(bytes.data(), bytes.size());
+        // A medium that went away (a stick pulled, a share lost) fails the read.
+        if (got < 0 || (got == 0 && !m_file.atEnd()))
             runtime::raise(57, m_path);
+        bytes.truncate(got);
         ++m_pieces;
         showProgress();
         if (m_pieces == 1 || m_pieces % kCompactionInterval == 0) {
@@ -219,32 +209,23 @@ void TransferImport::run()
             // A broken database must not take businesses nor report them as imported.
             storage::requireWorkingDatabase();
         }
-        const QString buffer = rest + platform::fromCp1252(bytes);
-        rest.clear();
-        qsizetype position = 0;
+        m_cutter.append(platform::fromCp1252(bytes));
 
         g.Ortungs_Nr = 4;
-        const qsizetype firstBlock = buffer.indexOf(kBetriebStart);
-        if (firstBlock < 0) {
-            // Until a business has come, the whole text is header and is kept;
-            // afterwards only what could be the start of a "<betrieb>" cut by
-            // the piece border.
-            rest = m_businesses == 0 ? buffer : buffer.right(kBetriebStart.size() - 1);
-            g.Ortungs_Nr = 6;
-            continue;
+        if (!m_headerExamined) {
+            // Until a business begins, the whole text is header.
+            const std::optional<QStringView> first = m_cutter.next();
+            if (!m_cutter.headerComplete()) {
+                g.Ortungs_Nr = 6;
+                continue;
+            }
+            if (examineHeader(m_cutter.header()) == Next::Stop)
+                return;
+            if (first && importOne(*first) == Next::Stop)
+                return;
         }
-        if (!m_headerExamined && examineHeader(buffer, firstBlock) == Next::Stop)
+        if (cutBlocks() == Next::Stop)
             return;
-        if (cutBlocks(buffer, position) == Next::Stop)
-            return;
-        if (m_businesses == 0) {
-            rest = buffer;
-        } else {
-            // Text between blocks is never read: keep the unfinished block only.
-            const qsizetype next = buffer.indexOf(kBetriebStart, position);
-            rest =
-                next >= 0 ? buffer.mid(next) : buffer.mid(qMax(position, buffer.size() - (kBetriebStart.size() - 1)));
-        }
         g.Ortungs_Nr = 6;
     }
 
@@ -274,20 +255,18 @@ void TransferImport::run()
     endSteps();
 }
 
-TransferImport::Next TransferImport::examineHeader(const QString &buffer, qsizetype firstBlock)
+TransferImport::Next TransferImport::examineHeader(const exchange::HeaderScan &header)
 {
     Declare &g = G();
     m_headerExamined = true;
-    const QString header = buffer.left(firstBlock + 1);
-    QString text;
-    if (between(header, QStringLiteral("struktur"), text))
-        g.Imp_Datenart = text;
-    if (between(header, QStringLiteral("zahl-betriebe-gesamt"), text))
-        m_total = text;
-    if (between(header, QStringLiteral("rml-version"), text))
-        m_version = text.trimmed();
-    if (between(header, QStringLiteral("struktur"), text))
-        m_fileKind = text.trimmed();
+    if (const auto text = header.value(QStringLiteral("struktur")))
+        g.Imp_Datenart = *text;
+    if (const auto text = header.value(QStringLiteral("zahl-betriebe-gesamt")))
+        m_total = *text;
+    if (const auto text = header.value(QStringLiteral("rml-version")))
+        m_version = text->trimmed();
+    if (const auto text = header.value(QStringLiteral("struktur")))
+        m_fileKind = text->trimmed();
 
     // Compared with the kind the open database really has, which also decides
     // the deletes before each business.
@@ -366,41 +345,38 @@ void TransferImport::switchDataKind()
     storage::requireWorkingDatabase();
 }
 
-TransferImport::Next TransferImport::cutBlocks(const QString &buffer, qsizetype &position)
+TransferImport::Next TransferImport::cutBlocks()
+{
+    while (const std::optional<QStringView> block = m_cutter.next()) {
+        if (importOne(*block) == Next::Stop)
+            return Next::Stop;
+    }
+    return Next::Go;
+}
+
+TransferImport::Next TransferImport::importOne(QStringView block)
 {
     Declare &g = G();
-    for (;;) {
-        // Every block is searched for its end: the matchers keep their tables.
-        static const QStringMatcher startOfBlock(kBetriebStart), endOfBlock(kBetriebEnd);
-        const qsizetype start = startOfBlock.indexIn(buffer, position);
-        if (start < 0)
-            return Next::Go;
-        const qsizetype end = endOfBlock.indexIn(buffer, start);
-        if (end < 0)
-            return Next::Go; // the next piece completes it
-        const qsizetype behind = end + kBetriebEnd.size();
-        // The one character after "</betrieb>" (the CR of a CR LF) is skipped.
-        position = qMin(behind + 1, buffer.size());
-        // The block is handed over as a view into the piece's text, which
-        // outlives its import; nothing keeps the block itself.
-        importBlock(QString::fromRawData(buffer.constData() + start, behind - start));
-        if (m_batch.elapsed() >= kCommitIntervalMs)
-            commitPending();
+    // The block is handed over as a view into the text read, which outlives
+    // its import; nothing keeps the block itself.
+    importBlock(QString::fromRawData(block.data(), block.size()));
+    if (m_batch.elapsed() >= kCommitIntervalMs)
+        commitPending();
 
-        call(g.forms.processEvents);
-        if (g.Letzte_Taste == kEsc) {
-            commitPending();
-            g.Letzte_Taste = 0;
-            g.Msg_Text = kAbgebrochen;
-            endSteps();
-            return Next::Stop;
-        }
-
-        ++m_businesses;
-        m_progressShown = false;
-        if (!m_display.isValid() || m_display.elapsed() >= kDisplayIntervalMs)
-            showProgress();
+    call(g.forms.processEvents);
+    if (g.Letzte_Taste == kEsc) {
+        commitPending();
+        g.Letzte_Taste = 0;
+        g.Msg_Text = kAbgebrochen;
+        endSteps();
+        return Next::Stop;
     }
+
+    ++m_businesses;
+    m_progressShown = false;
+    if (!m_display.isValid() || m_display.elapsed() >= kDisplayIntervalMs)
+        showProgress();
+    return Next::Go;
 }
 
 void TransferImport::showProgress()

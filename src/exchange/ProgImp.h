@@ -20,8 +20,9 @@ class Field;
 namespace exchange {
 
 // Characters read from the transfer file at a time. The reader joins a block
-// that a piece border cuts in two with the next piece, so memory stays at
-// about one piece plus the longest header or business block.
+// that a piece border cuts in two with the next piece and lets go of text
+// outside blocks, so memory stays at about one piece plus the longest
+// business block.
 constexpr qint64 kPieceSize = 5120000;
 
 // Tests read in small pieces so that piece borders fall inside blocks.
