@@ -594,6 +594,9 @@ bool Recordset::stepRowid(const QString &sql, qint64 arg, bool bindArg, qint64 &
 
 void Recordset::setCurrent(qint64 rowid, long pos)
 {
+    // Off the far rows: the grid shows the rows known again.
+    if (m_farRow >= 0)
+        ++m_shownGeneration;
     m_farRow = -1;
     m_rowid = rowid;
     m_hasCurrent = true;
