@@ -57,7 +57,7 @@ bool ListGrid::stoppedByEdge(const Move &move, const QModelIndex &target) const
 
 void ListGrid::landWaiting()
 {
-    while (!m_waiting.empty()) {
+    while (!m_waiting.empty() && currentIndex().isValid()) {
         const Move move = m_waiting.front();
         const QModelIndex target = QTableView::moveCursor(move.action, move.modifiers);
         if (stoppedByEdge(move, target))

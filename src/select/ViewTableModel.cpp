@@ -20,7 +20,10 @@ ViewTableModel::ViewTableModel(BoundView *view, QList<Column> columns, QObject *
         followRecordset();
     });
     // Rows placed anew by the reading alone stay where the clerk sees them.
-    connect(view, &BoundView::rowsArrived, this, [this] { catchUp(true); });
+    connect(view, &BoundView::rowsArrived, this, [this] {
+        catchUp(true);
+        emit rowsPlaced();
+    });
     reload();
 }
 
@@ -160,7 +163,6 @@ void ViewTableModel::catchUp(bool keepPlace)
                 if (below >= 0 && current.isValid())
                     m_grid->scrollTo(index(std::max(0, current.row() - below), current.column()),
                                      QAbstractItemView::PositionAtTop);
-                emit rowsPlaced();
                 return;
             }
             known = rs->rowsShown();
@@ -175,7 +177,6 @@ void ViewTableModel::catchUp(bool keepPlace)
     beginInsertRows(QModelIndex(), int(m_rows), int(known - 1));
     m_rows = known;
     endInsertRows();
-    emit rowsPlaced();
 }
 
 void ViewTableModel::readToEnd()

@@ -58,7 +58,8 @@ public:
 signals:
     // The record set moved by itself (a search, a sort, its navigator).
     void recordsetMoved();
-    // Rows were appended or placed anew, and the grid's current row follows.
+    // The reading between events brought rows, placed them anew or ended;
+    // the grid's current row has followed.
     void rowsPlaced();
 
 private:
