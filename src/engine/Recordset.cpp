@@ -410,7 +410,9 @@ bool Recordset::readKeys(long rows, qint64 budget)
         return true;
     m_keys.watchFor(m_farKeys.empty() ? nullptr : m_farKeys.data());
     const bool known = m_keys.read(rows, budget);
-    if (!m_farKeys.empty() && (m_keys.metAt() >= 0 || !readingOn()))
+    // Placed once the reading has passed the far rows by a page: a grid then
+    // shows the rows around them where they stood.
+    if (!m_farKeys.empty() && ((m_keys.metAt() >= 0 && keyRows() >= m_keys.metAt() + kFarRows) || !readingOn()))
         settleFar();
     return known;
 }

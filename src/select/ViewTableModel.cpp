@@ -160,9 +160,12 @@ void ViewTableModel::catchUp(bool keepPlace)
                 reload();
                 followRecordset();
                 const QModelIndex current = m_grid ? m_grid->currentIndex() : QModelIndex();
-                if (below >= 0 && current.isValid())
+                if (below >= 0 && current.isValid()) {
+                    // Laid out now: the scroll range is still the one before.
+                    m_grid->doItemsLayout();
                     m_grid->scrollTo(index(std::max(0, current.row() - below), current.column()),
                                      QAbstractItemView::PositionAtTop);
+                }
                 return;
             }
             known = rs->rowsShown();

@@ -207,6 +207,24 @@ private slots:
                                             .arg(kRows));
     }
 
+    // The far match shows at the grid's top, its followers under it; when
+    // its number is found, the same rows stay where the clerk sees them.
+    void rowsStayWhenNumberFound()
+    {
+        engine::Recordset::setReadAtOnce(16, 0, 16);
+        SelectionWindow *list = searched(true, 2, 2, QStringLiteral("Mü"));
+        QVERIFY(list);
+        const auto rs = list->data->Recordset();
+        QVERIFY(!rs->positionKnown());
+        const QString match = keyText(list, list->DBGrid1->currentIndex().row(), true);
+        QCOMPARE(keyText(list, list->DBGrid1->indexAt(QPoint(0, 0)).row(), true), match);
+        QTRY_VERIFY(rs->positionKnown());
+        const int hit = list->DBGrid1->currentIndex().row();
+        QVERIFY(hit > 1000);
+        QCOMPARE(keyText(list, hit, true), match);
+        QCOMPARE(list->DBGrid1->indexAt(QPoint(0, 0)).row(), hit);
+    }
+
     // OK right after a page move that waits for the reading takes over the
     // row the move leads to.
     void okAfterPageUp()
