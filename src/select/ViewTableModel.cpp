@@ -199,7 +199,12 @@ bool ViewTableModel::firstRowShown() const
 bool ViewTableModel::lastRowShown() const
 {
     const auto rs = m_view ? m_view->Recordset() : nullptr;
-    return !rs || !rs->isOpen() || (rs->lastRowShown() && rs->rowsKnown() <= m_rows);
+    try {
+        return !rs || !rs->isOpen() || (rs->lastRowShown() && rs->rowsKnown() <= m_rows);
+    } catch (const engine::EngineError &) {
+        // A set that cannot be counted moves no further than its grid.
+        return true;
+    }
 }
 
 void ViewTableModel::followRecordset()
