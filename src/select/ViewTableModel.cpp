@@ -141,11 +141,6 @@ const ViewTableModel::Block *ViewTableModel::block(long number) const
     return m_cache.object(number);
 }
 
-void ViewTableModel::catchUp()
-{
-    catchUp(false);
-}
-
 void ViewTableModel::catchUp(bool keepPlace)
 {
     const auto rs = m_view ? m_view->Recordset() : nullptr;

@@ -38,9 +38,6 @@ public:
     // Shows the model in the grid and keeps the two current rows in step.
     void attach(QAbstractItemView *grid);
 
-    // Rows the record set came to know since: appended to the grid, or the
-    // rows placed anew (a far match shown, or its number found).
-    void catchUp();
     // Reads the rest of the list now and shows it.
     void readToEnd();
     // Whether the rows shown begin with the list's first row, and whether
@@ -66,7 +63,10 @@ private:
     using Block = std::vector<std::vector<QVariant>>;
 
     void reload();
-    void catchUp(bool keepPlace);
+    // Rows the record set came to know since: appended to the grid, or the
+    // rows placed anew (a far match shown, or its number found); keepPlace:
+    // rows placed anew keep the current row's place in the grid.
+    void catchUp(bool keepPlace = false);
     void followRecordset();
     void followGrid(const QModelIndex &current);
     const Block *block(long number) const;
