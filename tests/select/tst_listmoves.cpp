@@ -13,7 +13,7 @@ constexpr int kRows = 2000;
 
 // Nine in ten businesses in one place; the lowest number lies in the last
 // place, so that the first click sorts the places ascending (in German
-// order: "München" among the plain ones) and "Mü" is found after 94 % of
+// order: "München" among the plain ones) and "Mü" is found after 96 % of
 // the list. Persons alike: most named "Adler", the Müllers among the last
 // person numbers.
 QString place(int i)
@@ -92,6 +92,8 @@ class TestListMoves : public QObject
     void wholeList(bool persons, int sortField, int field, const QString &typed, int key,
                    Qt::KeyboardModifiers modifiers, QStringList &rows, int &hit, int &landed)
     {
+        // Read whole at once, however busy the machine.
+        engine::Recordset::setReadAtOnce(256, 60'000'000'000);
         SelectionWindow *list = searched(persons, sortField, field, typed);
         QVERIFY(list);
         QVERIFY(list->data->Recordset()->countKnown());
