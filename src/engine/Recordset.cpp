@@ -468,7 +468,9 @@ bool Recordset::readKeys(long rows, qint64 budget)
         return true;
     m_keys.watchFor(m_farKeys.empty() ? nullptr : m_farKeys.data());
     const bool known = m_keys.read(rows, budget);
-    if (!m_farKeys.empty() && (m_keys.metAt() >= 0 || !readingOn()))
+    // Placed once the reading has passed the far rows by a page: a grid then
+    // shows the rows around them where they stood.
+    if (!m_farKeys.empty() && ((m_keys.metAt() >= 0 && keyRows() >= m_keys.metAt() + kFarRows) || !readingOn()))
         settleFar();
     return known;
 }
@@ -667,6 +669,9 @@ bool Recordset::stepRowid(const QString &sql, qint64 arg, bool bindArg, qint64 &
 
 void Recordset::setCurrent(qint64 rowid, long pos)
 {
+    // Off the far rows: the grid shows the rows known again.
+    if (m_farRow >= 0)
+        ++m_shownGeneration;
     m_farRow = -1;
     m_rowid = rowid;
     m_hasCurrent = true;

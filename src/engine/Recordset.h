@@ -109,12 +109,16 @@ public:
 
     // A search of a list still being read whose match lies far beyond the
     // rows known shows that match at once, with the rows that follow it;
-    // its number becomes known when the reading reaches it. Meanwhile the
-    // current row may be one of those rows, and a grid shows the rows known
-    // when the match was found, then the match and its followers. Anything
-    // that needs the number (absolutePosition, a move off those rows, a
-    // FindNext) reads on until it is known.
+    // its number becomes known when the reading reaches it. While the
+    // current row is one of those rows, they are the rows shown, alone: the
+    // rows known end somewhere above them, and a grid must show nothing
+    // between a row and rows it does not follow. Otherwise the rows known
+    // are shown. Anything that needs the number (absolutePosition, a move
+    // off those rows, a FindNext) reads on until it is known.
     bool positionKnown() const { return m_farRow < 0; }
+    // Whether the rows shown begin with the list's first row and end with its last.
+    bool firstRowShown() const { return positionKnown(); }
+    bool lastRowShown() const { return positionKnown() && countKnown(); }
     long rowsShown();
     // Changes whenever the shown rows change other than by rows appended.
     quint64 shownGeneration() const { return m_shownGeneration; }
@@ -233,7 +237,6 @@ private:
     // Where a far search looks first; none when the list cannot be served so.
     std::unique_ptr<FarMatch> m_farMatch;
     std::vector<qint64> m_farKeys; // the far match's row and its followers, m_keys.width() keys a row
-    long m_farAt = 0;              // the shown place of the far match
     long m_farRow = -1;            // the current row among m_farKeys; -1: none
     quint64 m_shownGeneration = 0;
     // The last search from the first row, and the keys of the row it found

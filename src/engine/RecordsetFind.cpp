@@ -21,6 +21,9 @@ using namespace querytext;
 
 void Recordset::setFarCurrent(long row)
 {
+    // Onto the far rows: the grid shows them instead of the rows known.
+    if (m_farRow < 0)
+        ++m_shownGeneration;
     m_farRow = row;
     m_rowid = 0;
     m_hasCurrent = true;
@@ -97,22 +100,19 @@ void Recordset::resolveFar()
 long Recordset::rowsShown()
 {
     requireOpen();
-    return m_farKeys.empty() ? rowsKnown() : m_farAt + farRows();
+    return m_farRow >= 0 ? farRows() : rowsKnown();
 }
 
 std::vector<std::vector<QVariant>> Recordset::readShownRows(long first, long count)
 {
     requireOpen();
-    if (m_farKeys.empty() || first + count <= m_farAt)
+    if (m_farRow < 0)
         return readRows(first, count);
     std::vector<std::vector<QVariant>> rows;
-    if (first < m_farAt)
-        rows = readRows(first, m_farAt - first);
     std::vector<qint64> keys;
     std::vector<QVariant> raw;
-    const long end = std::min(first + count, m_farAt + farRows());
-    for (long shown = std::max(first, m_farAt); shown < end; ++shown) {
-        const auto at = m_farKeys.begin() + qsizetype(shown - m_farAt) * m_keys.width();
+    for (long shown = std::max(first, 0L); shown < std::min(first + count, farRows()); ++shown) {
+        const auto at = m_farKeys.begin() + qsizetype(shown) * m_keys.width();
         keys.assign(at, at + m_keys.width());
         readKeysetRow(keys, raw);
         rows.push_back(convertedRow(raw));
@@ -124,23 +124,24 @@ long Recordset::shownRow()
 {
     requireOpen();
     if (m_farRow >= 0)
-        return m_farAt + m_farRow;
+        return m_farRow;
     if (!m_hasCurrent || m_eof || m_bof)
         return -1;
-    const long pos = absolutePosition();
-    return !m_farKeys.empty() && pos >= m_farAt ? -1 : pos;
+    return absolutePosition();
 }
 
 void Recordset::setShownRow(long row)
 {
     requireOpen();
-    if (!m_farKeys.empty() && row >= m_farAt && row < m_farAt + farRows()) {
-        m_mode = EditMode::None;
-        setFarCurrent(row - m_farAt);
-        notifyMove();
+    if (m_farRow < 0) {
+        setAbsolutePosition(row);
         return;
     }
-    setAbsolutePosition(row);
+    if (row < 0 || row >= farRows())
+        throw EngineError(err::InvalidArgument, source(), QString::number(row));
+    m_mode = EditMode::None;
+    setFarCurrent(row);
+    notifyMove();
 }
 
 
@@ -655,7 +656,6 @@ void Recordset::findFirst(const QString &pattern, const std::vector<QString> &va
 void Recordset::showFarMatch(std::vector<qint64> &&far)
 {
     m_farKeys = std::move(far);
-    m_farAt = keyRows();
     ++m_shownGeneration;
     setFarCurrent(0);
     m_noMatch = false;

@@ -17,7 +17,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -81,7 +80,7 @@ QVBoxLayout *SelectionWindow::buildListFrame()
     Frame2 = new QGroupBox(QStringLiteral("Auswahlliste"), this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     auto *listBox = new QVBoxLayout(Frame2);
-    DBGrid1 = new QTableView(Frame2);
+    DBGrid1 = new ListGrid(Frame2);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     // Tab and Shift+Tab go on to the next control, as everywhere else in
     // the window; the arrow and Page keys move through the rows.
@@ -101,7 +100,6 @@ QVBoxLayout *SelectionWindow::buildListFrame()
     }
     gridModel = new ViewTableModel(data, columns, this);
     gridModel->attach(DBGrid1);
-    DBGrid1->installEventFilter(this);
     fitColumns(DBGrid1, keyChars);
     listBox->addWidget(DBGrid1, 1);
     dataNavigator = new NavigatorBar(data, Frame2);
@@ -156,18 +154,6 @@ void SelectionWindow::Form_Unload()
 
 bool SelectionWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    // Ctrl+End goes to the list's real end, also while its rows are still
-    // being read: the grid knows only the rows read so far.
-    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const auto rs = data->Recordset();
-        if (key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier) && rs && rs->isOpen()
-            && !rs->countKnown()) {
-            step("DBGrid1_KeyDown", QStringLiteral("Die Auswahlliste konnte nicht gelesen werden!"), [&] { rs->recordCount(); });
-            gridModel->catchUp();
-            updatePositionLabel();
-        }
-    }
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         for (size_t i = 0; i < Text1.size(); ++i)
             if (watched == Text1[i]) {
@@ -270,6 +256,8 @@ bool SelectionWindow::readCurrentRow(const QString &failure, const std::function
 {
     bool current = false;
     step("Command1_Click", failure, [&] {
+        // A page move still waiting for rows leads to the row taken over.
+        DBGrid1->finishMoves();
         const auto rs = data->Recordset();
         // Without a current row there is nothing to take over.
         if (!rs || !rs->isOpen() || rs->eof() || rs->bof())

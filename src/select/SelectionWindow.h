@@ -2,6 +2,7 @@
 
 #include "platform/MdiChildWindow.h"
 #include "print/Print.h"
+#include "select/ListGrid.h"
 
 #include <array>
 #include <functional>
@@ -16,7 +17,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableView;
 class QVBoxLayout;
 class ViewTableModel;
 namespace engine {
@@ -62,7 +62,7 @@ public:
     QGroupBox *Frame3 = nullptr;
     std::vector<QLineEdit *> Text1;
     QLabel *Label1 = nullptr;
-    QTableView *DBGrid1 = nullptr;
+    ListGrid *DBGrid1 = nullptr;
     NavigatorBar *dataNavigator = nullptr;
     // Index 2 does not exist.
     std::array<QPushButton *, 5> Command1{};

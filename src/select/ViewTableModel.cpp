@@ -7,12 +7,23 @@
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
 
+#include <algorithm>
+
 ViewTableModel::ViewTableModel(BoundView *view, QList<Column> columns, QObject *parent)
     : QAbstractTableModel(parent), m_view(view), m_columns(std::move(columns)), m_cache(kCachedBlocks)
 {
     connect(view, &BoundView::recordsetReplaced, this, &ViewTableModel::reload);
-    connect(view, &BoundView::Reposition, this, &ViewTableModel::followRecordset);
-    connect(view, &BoundView::rowsArrived, this, &ViewTableModel::catchUp);
+    connect(view, &BoundView::Reposition, this, [this] {
+        // The grid's own moves come back here too, while it syncs.
+        if (!m_syncing)
+            emit recordsetMoved();
+        followRecordset();
+    });
+    // Rows placed anew by the reading alone stay where the clerk sees them.
+    connect(view, &BoundView::rowsArrived, this, [this] {
+        catchUp(true);
+        emit rowsPlaced();
+    });
     reload();
 }
 
@@ -130,16 +141,26 @@ const ViewTableModel::Block *ViewTableModel::block(long number) const
     return m_cache.object(number);
 }
 
-void ViewTableModel::catchUp()
+void ViewTableModel::catchUp(bool keepPlace)
 {
     const auto rs = m_view ? m_view->Recordset() : nullptr;
     long known = m_rows;
     try {
         if (rs && rs->isOpen()) {
-            // A far match shown, or its number found: the rows are placed anew.
             if (rs->shownGeneration() != m_generation) {
+                // How far below the grid's top row the current row stood.
+                int below = -1;
+                if (keepPlace && m_grid && m_grid->currentIndex().isValid() && m_grid->indexAt(QPoint(0, 0)).isValid())
+                    below = m_grid->currentIndex().row() - m_grid->indexAt(QPoint(0, 0)).row();
                 reload();
                 followRecordset();
+                const QModelIndex current = m_grid ? m_grid->currentIndex() : QModelIndex();
+                if (below >= 0 && current.isValid()) {
+                    // Laid out now: the scroll range is still the one before.
+                    m_grid->doItemsLayout();
+                    m_grid->scrollTo(index(std::max(0, current.row() - below), current.column()),
+                                     QAbstractItemView::PositionAtTop);
+                }
                 return;
             }
             known = rs->rowsShown();
@@ -154,6 +175,31 @@ void ViewTableModel::catchUp()
     beginInsertRows(QModelIndex(), int(m_rows), int(known - 1));
     m_rows = known;
     endInsertRows();
+}
+
+void ViewTableModel::readToEnd()
+{
+    const auto rs = m_view ? m_view->Recordset() : nullptr;
+    if (rs && rs->isOpen())
+        rs->recordCount();
+    catchUp();
+}
+
+bool ViewTableModel::firstRowShown() const
+{
+    const auto rs = m_view ? m_view->Recordset() : nullptr;
+    return !rs || !rs->isOpen() || rs->firstRowShown();
+}
+
+bool ViewTableModel::lastRowShown() const
+{
+    const auto rs = m_view ? m_view->Recordset() : nullptr;
+    try {
+        return !rs || !rs->isOpen() || (rs->lastRowShown() && rs->rowsKnown() <= m_rows);
+    } catch (const engine::EngineError &) {
+        // A set that cannot be counted moves no further than its grid.
+        return true;
+    }
 }
 
 void ViewTableModel::followRecordset()

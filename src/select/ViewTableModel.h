@@ -38,8 +38,12 @@ public:
     // Shows the model in the grid and keeps the two current rows in step.
     void attach(QAbstractItemView *grid);
 
-    // Rows the record set came to know since: appended to the grid.
-    void catchUp();
+    // Reads the rest of the list now and shows it.
+    void readToEnd();
+    // Whether the rows shown begin with the list's first row, and whether
+    // they end with its last: a move beyond them must wait for the reading.
+    bool firstRowShown() const;
+    bool lastRowShown() const;
     // The name of the field a column shows.
     QString field(int column) const { return m_columns.value(column).field; }
     // The text a cell shows; empty for Null and for a row outside the list.
@@ -48,10 +52,21 @@ public:
     static constexpr int kBlockRows = 128;
     static constexpr int kCachedBlocks = 64;
 
+signals:
+    // The record set moved by itself (a search, a sort, its navigator).
+    void recordsetMoved();
+    // The reading between events brought rows, placed them anew or ended;
+    // the grid's current row has followed.
+    void rowsPlaced();
+
 private:
     using Block = std::vector<std::vector<QVariant>>;
 
     void reload();
+    // Rows the record set came to know since: appended to the grid, or the
+    // rows placed anew (a far match shown, or its number found); keepPlace:
+    // rows placed anew keep the current row's place in the grid.
+    void catchUp(bool keepPlace = false);
     void followRecordset();
     void followGrid(const QModelIndex &current);
     const Block *block(long number) const;

@@ -342,7 +342,7 @@ private slots:
     }
 
     // Ctrl+End in the grid lands on the list's last row, also while the
-    // grid knows only the rows read so far.
+    // grid knows only the rows read so far: once the reading has reached it.
     void endOfTheList()
     {
         MDIForm1_menue_suchen_betrieb_Click();
@@ -352,7 +352,7 @@ private slots:
         const int n = int(expected.size());
         list->DBGrid1->setFocus();
         QTest::keyClick(list->DBGrid1, Qt::Key_End, Qt::ControlModifier);
-        QCOMPARE(list->DBGrid1->currentIndex().row(), n - 1);
+        QTRY_COMPARE(list->DBGrid1->currentIndex().row(), n - 1);
         QCOMPARE(label(list), QStringLiteral("Betrieb Nr. %1 von %1").arg(n));
         QCOMPARE(list->data->currentValue(QStringLiteral("betrieb.betr-nr")).toString(), text(expected.back().at(1)));
     }
