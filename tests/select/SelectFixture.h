@@ -4,8 +4,10 @@
 #include "engine/JetSql.h"
 #include "platform/MessageService.h"
 #include "record/Frm_Start.h"
+#include "select/BusinessList.h"
 #include "select/Frm_Auswahl_Betr.h"
 #include "select/Frm_Auswahl_Pers.h"
+#include "select/PersonList.h"
 #include "select/ViewTableModel.h"
 #include "storage/BoundView.h"
 #include "storage/Declare.h"
@@ -239,5 +241,16 @@ struct ListFixture : SelectFixture
         field->setFocus();
         for (QChar c : typed)
             field->insert(QString(c));
+    }
+
+    // Opens the person or the business list through its menu item.
+    static SelectionWindow *openList(bool persons)
+    {
+        if (persons) {
+            MDIForm1_menue_suchen_person_Click();
+            return Frm_Auswahl_Pers::loaded();
+        }
+        MDIForm1_menue_suchen_betrieb_Click();
+        return Frm_Auswahl_Betr::loaded();
     }
 };

@@ -60,15 +60,6 @@ class TestListKeys : public QObject
         G().Datenbank_Daten->commitTrans();
     }
 
-    static SelectionWindow *open(bool persons)
-    {
-        if (persons) {
-            MDIForm1_menue_suchen_person_Click();
-            return Frm_Auswahl_Pers::loaded();
-        }
-        MDIForm1_menue_suchen_betrieb_Click();
-        return Frm_Auswahl_Betr::loaded();
-    }
 
     // The key of the list's current row: the business number, or the person
     // number in the person list.
@@ -134,7 +125,7 @@ private slots:
     {
         QFETCH(bool, persons);
         QFETCH(QStringList, controls);
-        SelectionWindow *list = open(persons);
+        SelectionWindow *list = ListFixture::openList(persons);
         QVERIFY(list);
         ListFixture::type(list->Text1[persons ? 0 : 1], persons ? personNr(7) : businessNr(7));
         QVERIFY(focusOn(list->Text1[0]));
@@ -180,7 +171,7 @@ private slots:
         QFETCH(int, found);
         if (readOn)
             engine::Recordset::setReadAtOnce(16, 0, 16);
-        SelectionWindow *list = open(persons);
+        SelectionWindow *list = ListFixture::openList(persons);
         QVERIFY(list);
         QLineEdit *field = list->Text1[persons ? 0 : 1];
         QVERIFY(focusOn(field));
@@ -210,7 +201,7 @@ private slots:
     void arrowsAndPagesMoveRows()
     {
         QFETCH(bool, persons);
-        SelectionWindow *list = open(persons);
+        SelectionWindow *list = ListFixture::openList(persons);
         QVERIFY(list);
         QLineEdit *last = list->Text1.back();
         ListFixture::type(list->Text1[persons ? 0 : 1], persons ? personNr(40) : businessNr(40));

@@ -54,15 +54,6 @@ class TestListMoves : public QObject
     Q_OBJECT
     ListFixture m_fx;
 
-    static SelectionWindow *open(bool persons)
-    {
-        if (persons) {
-            MDIForm1_menue_suchen_person_Click();
-            return Frm_Auswahl_Pers::loaded();
-        }
-        MDIForm1_menue_suchen_betrieb_Click();
-        return Frm_Auswahl_Betr::loaded();
-    }
 
     static void close(SelectionWindow *list)
     {
@@ -78,7 +69,7 @@ class TestListMoves : public QObject
     // Opens the list, sorts it, types the search: the list as the clerk has it then.
     static SelectionWindow *searched(bool persons, int sortField, int field, const QString &typed)
     {
-        SelectionWindow *list = open(persons);
+        SelectionWindow *list = ListFixture::openList(persons);
         if (!list)
             return nullptr;
         if (sortField >= 0)
