@@ -106,8 +106,8 @@ std::shared_ptr<Connection> Connection::acquire(const QString &path, bool &alrea
     }
     // WAL keeps each commit cheap and a killed program leaves no half-written
     // transaction; the journal is folded back before the file is ever copied.
-    sqlite3_exec(conn->m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(conn->m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(conn->m_db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    sqlite3_exec(conn->m_db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     sqlite3_exec(conn->m_db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
     reg[key] = conn;
     return conn;
