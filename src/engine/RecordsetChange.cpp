@@ -225,6 +225,27 @@ void Recordset::setValue(int index, const QVariant &v)
     m_dirty[size_t(index)] = 1;
 }
 
+void Recordset::setText(int index, const QString &text)
+{
+    requireOpen();
+    checkIndex(index);
+    const FieldInfo &f = m_fields[size_t(index)];
+    // Numbers and flags are converted as any other value is.
+    if (f.type == ftype::Boolean || f.type == ftype::Long || f.type == ftype::Double) {
+        setValue(index, QVariant(text));
+        return;
+    }
+    if (m_mode == EditMode::None)
+        throw EngineError(err::UpdateWithoutAddNew, source());
+    if (f.baseColumn.isEmpty())
+        throw EngineError(err::ReadOnly, source(), f.name);
+    // A null text is a text as a QVariant holds it: stored as an empty one.
+    if (f.type == ftype::Text && f.size > 0 && text.size() > f.size)
+        throw EngineError(err::FieldTooSmall, QStringLiteral("DAO.Field"), f.name);
+    m_buffer[size_t(index)].setValue(text);
+    m_dirty[size_t(index)] = 1;
+}
+
 void Recordset::setValue(const QString &name, const QVariant &v)
 {
     requireOpen();

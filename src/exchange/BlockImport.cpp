@@ -127,22 +127,46 @@ void killMatching(const QString &pattern, const std::vector<QString> &values, RS
     }
 }
 
+namespace {
+
+// The first c at or after from, or -1. Element lines are short: a plain loop
+// costs less than a library search called four times per line.
+qsizetype find(const QChar *s, qsizetype n, qsizetype from, char16_t c)
+{
+    for (qsizetype i = from; i < n; ++i)
+        if (s[i].unicode() == c)
+            return i;
+    return -1;
+}
+
+} // namespace
+
 QStringView elementName(const QString &line)
 {
     // From behind the first '<' to the '>' after it.
-    const qsizetype a = line.indexOf(QLatin1Char('<')) + 1;
-    const qsizetype b = line.indexOf(QLatin1Char('>'), a);
+    const QChar *s = line.constData();
+    const qsizetype n = line.size();
+    const qsizetype a = find(s, n, 0, u'<') + 1;
+    const qsizetype b = find(s, n, a, u'>');
     return b < 0 ? QStringView(kKeinName) : QStringView(line).mid(a, b - a);
 }
 
 Element elementOf(const QString &line)
 {
     Element e;
-    e.name = elementName(line);
-    e.named = e.name != kKeinName;
+    const QChar *s = line.constData();
+    const qsizetype n = line.size();
+    const qsizetype lt = find(s, n, 0, u'<');
+    const qsizetype gt = find(s, n, 0, u'>');
+    // The name: from behind the first '<' to the '>' after it.
+    const qsizetype a = lt + 1;
+    const qsizetype b = gt < 0 || gt >= a ? gt : find(s, n, a, u'>');
+    e.name = b >= 0 ? QStringView(line).mid(a, b - a) : QStringView(kKeinName);
+    // A line can name itself "kein Name": it counts as unnamed all the same.
+    e.named = b >= 0 && e.name != kKeinName;
     // The content: from behind the first '>' of the line to the '<' after it.
-    const qsizetype c = line.indexOf(QLatin1Char('>')) + 1;
-    const qsizetype d = line.indexOf(QLatin1Char('<'), c);
+    const qsizetype c = gt + 1;
+    const qsizetype d = lt >= c ? lt : find(s, n, c, u'<');
     if (d >= 0) {
         e.content = QStringView(line).mid(c, d - c);
         e.filled = !trimBlanks(e.content).isEmpty() && e.content != kKeinInhalt;
@@ -190,7 +214,11 @@ LineGlobals::~LineGlobals()
 
 bool writeLine(const QString &line, RS &rs, const ErrorSite &site)
 {
-    const Element e = elementOf(line);
+    return writeLine(line, elementOf(line), rs, site);
+}
+
+bool writeLine(const QString &line, const Element &e, RS &rs, const ErrorSite &site)
+{
     noteLine(line);
     if (!e.filled || !e.named)
         return false;

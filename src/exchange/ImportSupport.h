@@ -67,6 +67,8 @@ public:
 // and is logged at site. Runs inside a LineGlobals, which hands the line on
 // to Imp_Inhalt and Imp_Name while the line still exists.
 bool writeLine(const QString &line, RS &rs, const ErrorSite &site);
+// The same for a line already taken apart into e.
+bool writeLine(const QString &line, const Element &e, RS &rs, const ErrorSite &site);
 
 // The typ of a legal form in Rechtsformen, nothing when the code is not
 // there. The table does not change while an import runs, so each code is read

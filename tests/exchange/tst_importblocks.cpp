@@ -36,6 +36,8 @@ private slots:
         QTest::newRow("entity stays") << "<b-eintr-name>A &amp; B</b-eintr-name>" << "b-eintr-name" << "A &amp; B";
         QTest::newRow("no tag at all") << "text" << "kein Name" << "kein Inhalt";
         QTest::newRow("'>' before the first '<'") << "a>b<c>d</c>" << "c" << "b";
+        QTest::newRow("'>' without '<'") << "ab>cd" << "ab" << "kein Inhalt";
+        QTest::newRow("'<' inside the name") << "<a<b>c" << "a<b" << "kein Inhalt";
         QTest::newRow("content is the marker") << "<b-ort>kein Inhalt</b-ort>" << "b-ort" << "kein Inhalt";
     }
     void extractors()
