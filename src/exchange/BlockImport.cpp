@@ -9,7 +9,9 @@
 #include "platform/MessageService.h"
 #include "storage/RuntimeError.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <utility>
 
 using exchange::kKeinInhalt;
@@ -115,16 +117,120 @@ QString histKeyPattern(const QString &column, const QString &value)
     return QStringLiteral("(") + name + QStringLiteral(" = ? OR ") + name + QStringLiteral(" Is Null)");
 }
 
-void killMatching(const QString &pattern, const std::vector<QString> &values, RS &rs)
+bool killMatching(const QString &pattern, const std::vector<QString> &values, RS &rs)
 {
     G().Ortungs_Nr = 0;
     try {
         recordset(rs, "RS").deleteMatching(pattern, values);
+        return true;
     } catch (...) {
         logCurrentError(ErrorSite{QStringLiteral("Upd_6_Kill"), QStringLiteral("KRITERIUM: "), [&] {
                                       return QVariant(engine::criteriaWithValues(pattern, values));
                                   }});
+        return false;
     }
+}
+
+namespace {
+
+bool isAscii(QStringView s)
+{
+    for (const QChar c : s)
+        if (c.unicode() >= 128)
+            return false;
+    return true;
+}
+
+// Equal as the database compares plain ASCII texts (without regard to the
+// case of ASCII letters); both must be plain ASCII.
+bool sameAscii(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+struct WrittenLink
+{
+    QString pers, funktion, jp;
+    bool jpNull = true;
+};
+
+struct
+{
+    bool open = false;
+    QString betrNr;
+    bool cleared[3] = {false, false, false};
+    // Persons with a permit or craft card written since; false once one of
+    // them is not plain ASCII.
+    std::vector<QString> personRows;
+    bool personRowsKnown = true;
+    std::vector<WrittenLink> links;
+    bool linksKnown = true;
+} g_business;
+
+} // namespace
+
+BusinessDeletes::BusinessDeletes(const QString &betrNr)
+{
+    g_business.open = true;
+    g_business.betrNr = betrNr;
+    std::fill(std::begin(g_business.cleared), std::end(g_business.cleared), false);
+    g_business.personRows.clear();
+    g_business.personRowsKnown = true;
+    g_business.links.clear();
+    g_business.linksKnown = true;
+}
+
+BusinessDeletes::~BusinessDeletes()
+{
+    g_business.open = false;
+}
+
+void BusinessDeletes::cleared(Table table)
+{
+    if (g_business.open)
+        g_business.cleared[table] = true;
+}
+
+void BusinessDeletes::personRowWritten(const QString &pers)
+{
+    if (!g_business.open || !g_business.personRowsKnown)
+        return;
+    if (isAscii(pers))
+        g_business.personRows.push_back(pers);
+    else
+        g_business.personRowsKnown = false;
+}
+
+bool BusinessDeletes::mayExist(Table table, const QString &betrNr, const QString &pers)
+{
+    if (!g_business.open || !g_business.cleared[table] || betrNr != g_business.betrNr ||
+        !g_business.personRowsKnown || !isAscii(pers))
+        return true;
+    return std::any_of(g_business.personRows.begin(), g_business.personRows.end(),
+                       [&pers](const QString &written) { return sameAscii(written, pers); });
+}
+
+void BusinessDeletes::linkWritten(bool written, const QString &pers, const QString &funktion, const QString *jp)
+{
+    if (!g_business.open || !g_business.linksKnown)
+        return;
+    if (!written || !isAscii(pers) || !isAscii(funktion) || (jp && !isAscii(*jp))) {
+        g_business.linksKnown = false;
+        return;
+    }
+    g_business.links.push_back({pers, funktion, jp ? *jp : QString(), jp == nullptr});
+}
+
+std::optional<bool> BusinessDeletes::linkExists(const QString &betrNr, const QString &pers, const QString &funktion,
+                                                const QString *jp)
+{
+    if (!g_business.open || !g_business.cleared[Links] || !g_business.linksKnown || betrNr != g_business.betrNr ||
+        !isAscii(pers) || !isAscii(funktion) || (jp && !isAscii(*jp)))
+        return std::nullopt;
+    return std::any_of(g_business.links.begin(), g_business.links.end(), [&](const WrittenLink &l) {
+        return sameAscii(l.pers, pers) && sameAscii(l.funktion, funktion) && l.jpNull == (jp == nullptr) &&
+               (l.jpNull || sameAscii(l.jp, *jp));
+    });
 }
 
 namespace {
@@ -315,6 +421,7 @@ void Upd_3_Betr(const QStringList &lines, int n, const QString &betrNr, const QS
                          QStringLiteral("BetrNr: ") + betrNr + QStringLiteral(" BetrHistNr: ") + betrHistNr,
                          [&i] { return QVariant(i); }};
     const auto step = [&site](auto &&body) { return guardedStep(site, body); };
+    const BusinessDeletes businessDeletes(betrNr);
     n = qMin(n, int(lines.size()));
     bool outOfRange = false;
     const auto line = [&](int index) -> const QString & {
@@ -359,9 +466,12 @@ void Upd_3_Betr(const QStringList &lines, int n, const QString &betrNr, const QS
         killMatching(business, kh, g.RS_betrieb_taetigkeit);
         killMatching(business, kh, g.RS_betrieb_erlaubnis);
         killMatching(business, kh, g.RS_betrieb_handwerkskarte);
-        killMatching(link, kh, g.RS_beziehung_betrieb_person);
-        killMatching(byBusiness, k, g.RS_person_erlaubnis);
-        killMatching(byBusiness, k, g.RS_person_handwerkskarte);
+        if (killMatching(link, kh, g.RS_beziehung_betrieb_person))
+            BusinessDeletes::cleared(BusinessDeletes::Links);
+        if (killMatching(byBusiness, k, g.RS_person_erlaubnis))
+            BusinessDeletes::cleared(BusinessDeletes::Permits);
+        if (killMatching(byBusiness, k, g.RS_person_handwerkskarte))
+            BusinessDeletes::cleared(BusinessDeletes::CraftCards);
     }
 
     step([&] { recordset(g.RS_betrieb, "RS_betrieb").addNew(); });

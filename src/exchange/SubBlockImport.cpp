@@ -161,8 +161,10 @@ void Upd_4_Andere(const QStringList &sub, int k, const QString &betrNr, const QS
         // belong to all businesses of the person (empty betr-nr).
         if (!betrNr.isEmpty()) {
             const std::vector<QString> kpb{pers, betrNr};
-            killMatching(byPersonAndBusiness, kpb, g.RS_person_erlaubnis);
-            killMatching(byPersonAndBusiness, kpb, g.RS_person_handwerkskarte);
+            if (BusinessDeletes::mayExist(BusinessDeletes::Permits, betrNr, pers))
+                killMatching(byPersonAndBusiness, kpb, g.RS_person_erlaubnis);
+            if (BusinessDeletes::mayExist(BusinessDeletes::CraftCards, betrNr, pers))
+                killMatching(byPersonAndBusiness, kpb, g.RS_person_handwerkskarte);
         }
     }
 
@@ -192,6 +194,7 @@ void Upd_4_Andere(const QStringList &sub, int k, const QString &betrNr, const QS
                 step([&] { recordset(rs, "RS").setValue(QStringLiteral("pers-nr"), pers); });
             if (ok2) {
                 if (withBusiness) {
+                    BusinessDeletes::personRowWritten(pers);
                     step([&] { recordset(rs, "RS").setValue(QStringLiteral("pers-nr"), pers); });
                     step([&] { recordset(rs, "RS").setValue(QStringLiteral("betr-nr"), betrNr); });
                 }
@@ -278,21 +281,28 @@ void Upd_4_Andere(const QStringList &sub, int k, const QString &betrNr, const QS
         std::vector<QString> values{pers, funktion, betrNr, betrHistNr};
         if (!noJp)
             values.push_back(persNrJp.toString());
-        found = bez.anyMatching(shapes[betrHistNr.isEmpty()][noJp], values);
+        // The business's deletes took its links: only one written since can be found.
+        const std::optional<bool> known =
+            BusinessDeletes::linkExists(betrNr, pers, funktion, noJp ? nullptr : &values.back());
+        found = known ? *known : bez.anyMatching(shapes[betrHistNr.isEmpty()][noJp], values);
     });
     if (!found) {
         RS &bez = g.RS_beziehung_betrieb_person;
-        step([&] { recordset(bez, "RS_beziehung_betrieb_person").addNew(); });
-        step([&] { recordset(bez, "RS_beziehung_betrieb_person").setValue(QStringLiteral("bez-betr-nr"), betrNr); });
-        step([&] {
+        // Whether the row went in with these very values.
+        bool whole = step([&] { recordset(bez, "RS_beziehung_betrieb_person").addNew(); });
+        whole &= step(
+            [&] { recordset(bez, "RS_beziehung_betrieb_person").setValue(QStringLiteral("bez-betr-nr"), betrNr); });
+        whole &= step([&] {
             recordset(bez, "RS_beziehung_betrieb_person")
                 .setValue(QStringLiteral("bez-sort-nr"), QString::number(g.Imp_Bez_Sort_Nr));
         });
-        step([&] {
+        whole &= step([&] {
             recordset(bez, "RS_beziehung_betrieb_person").setValue(QStringLiteral("bez-betr-hist-nr"), betrHistNr);
         });
-        step([&] { recordset(bez, "RS_beziehung_betrieb_person").setValue(QStringLiteral("bez-pers-nr"), pers); });
-        step([&] { recordset(bez, "RS_beziehung_betrieb_person").setValue(QStringLiteral("p-funktion"), funktion); });
+        whole &=
+            step([&] { recordset(bez, "RS_beziehung_betrieb_person").setValue(QStringLiteral("bez-pers-nr"), pers); });
+        whole &= step(
+            [&] { recordset(bez, "RS_beziehung_betrieb_person").setValue(QStringLiteral("p-funktion"), funktion); });
         step([&] {
             Upd_5_Felder(recordset(bez, "RS_beziehung_betrieb_person").field(QStringLiteral("p-eintr-datum")), eintr);
         });
@@ -300,8 +310,10 @@ void Upd_4_Andere(const QStringList &sub, int k, const QString &betrNr, const QS
             Upd_5_Felder(recordset(bez, "RS_beziehung_betrieb_person").field(QStringLiteral("p-austr-datum")), austr);
         });
         if (!engine::isNull(persNrJp))
-            step([&] { recordset(bez, "RS_beziehung_betrieb_person").setValue(QStringLiteral("pers-nr-jp"), jp); });
-        step([&] { recordset(bez, "RS_beziehung_betrieb_person").update(); });
+            whole &= step(
+                [&] { recordset(bez, "RS_beziehung_betrieb_person").setValue(QStringLiteral("pers-nr-jp"), jp); });
+        whole &= step([&] { recordset(bez, "RS_beziehung_betrieb_person").update(); });
+        BusinessDeletes::linkWritten(whole, pers, funktion, engine::isNull(persNrJp) ? nullptr : &jp);
     }
 
     step([&] { recordset(target, "RS").update(); });
