@@ -211,6 +211,7 @@ private:
     void dropCursor();
     bool find(const QString &criteria, bool forward, bool fromCurrent);
     int lookUpField(const QString &rawName) const;
+    int knownFieldIndex(const QString &rawName) const; // through m_indexOf
     QString translateCriteria(const QString &criteria) const;
     QString parameterizedCriteria(const QString &criteria, std::vector<QString> &literals) const;
     long runDelete(sqlite3_stmt *st, const QString &sql, const std::vector<QString> &literals);

@@ -21,6 +21,13 @@ using namespace querytext;
 
 int Recordset::fieldIndex(const QString &rawName) const
 {
+    // The few dozen names of a set are found through the slots first:
+    // hashing a short name there costs less than QHash's seeded hash.
+    return fieldIndex(QStringView(rawName));
+}
+
+int Recordset::knownFieldIndex(const QString &rawName) const
+{
     // A set's fields never change once it is open, and the same few names
     // are asked for again and again (every element line of an import).
     const auto known = m_indexOf.constFind(rawName);
@@ -54,7 +61,7 @@ int Recordset::fieldIndex(QStringView rawName) const
             return v.index;
     }
     const QString name = rawName.toString();
-    const int index = fieldIndex(name);
+    const int index = knownFieldIndex(name);
     if (m_viewIndexUsed < int(kSlots / 2) && !name.isNull()) {
         size_t slot = hash & (kSlots - 1);
         while (!m_viewIndex[slot].name.isNull())
