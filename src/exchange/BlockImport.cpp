@@ -287,6 +287,7 @@ struct
 {
     QString line;
     bool pending = false;
+    int depth = 0; // LineGlobals open
 } g_lastLine;
 
 } // namespace
@@ -303,9 +304,14 @@ void emptyLineGlobals()
     g_lastLine.pending = true;
 }
 
+LineGlobals::LineGlobals()
+{
+    ++g_lastLine.depth;
+}
+
 LineGlobals::~LineGlobals()
 {
-    if (!std::exchange(g_lastLine.pending, false))
+    if (--g_lastLine.depth > 0 || !std::exchange(g_lastLine.pending, false))
         return;
     Declare &g = G();
     if (g_lastLine.line.isNull()) {

@@ -80,13 +80,15 @@ QStringView elementName(const QString &line);
 
 // Imp_Inhalt and Imp_Name follow the element lines written. Nothing reads
 // them while a block is written, so the procedures note the last line (or
-// that they were emptied) and a LineGlobals hands it to them on leaving.
+// that they were emptied) and a LineGlobals hands it to them on leaving;
+// one inside another leaves that to the outer one, which hands on the
+// same last line.
 void noteLine(const QString &line);
 void emptyLineGlobals();
 class LineGlobals
 {
 public:
-    LineGlobals() = default;
+    LineGlobals();
     ~LineGlobals();
     LineGlobals(const LineGlobals &) = delete;
     LineGlobals &operator=(const LineGlobals &) = delete;
