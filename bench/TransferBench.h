@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -289,6 +290,14 @@ inline double cpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// Processor time of the calling thread, for stretches too short for getrusage.
+inline double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
 inline double seconds(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e9;
@@ -313,8 +322,8 @@ public:
         if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             fail(QStringLiteral("cannot open ") + path);
         engine::registerSqlFunctions(m_db);
-        exec("PRAGMA journal_mode=WAL");
-        exec("PRAGMA synchronous=NORMAL");
+        exec("PRAGMA journal_mode=DELETE");
+        exec("PRAGMA synchronous=FULL");
         exec("PRAGMA temp_store=MEMORY");
         // The page cache the import gives its connection.
         exec("PRAGMA cache_size=-8000");
@@ -390,8 +399,9 @@ private:
 // away its earlier rows by the same keys the import deletes by (nine tables
 // by business number, then per person its person and nationality rows and
 // its permits and craft cards of this business). Returns the seconds spent
-// in SQLite; generating the rows is not counted.
-inline double rawImport(RawDb &db, int businesses, bool withDeletes)
+// in SQLite; generating the rows is not counted. cpu, when given, receives
+// the processor time of the same stretches.
+inline double rawImport(RawDb &db, int businesses, bool withDeletes, double *cpu = nullptr)
 {
     static const char *const businessKeys[][2] = {
         {"betrieb_adresse", "betr-nr"},   {"betrieb", "betr-nr"},
@@ -400,10 +410,11 @@ inline double rawImport(RawDb &db, int businesses, bool withDeletes)
         {"beziehung_betrieb_person", "bez-betr-nr"}, {"person_erlaubnis", "betr-nr"},
         {"person_handwerkskarte", "betr-nr"}};
     QElapsedTimer t;
-    double spent = 0;
+    double spent = 0, cpuSpent = 0, cpuFrom = threadCpuSeconds();
     t.start();
     db.exec("BEGIN");
     spent += seconds(t);
+    cpuSpent += threadCpuSeconds() - cpuFrom;
     for (int i = 0; i < businesses; ++i) {
         const Business b = makeBusiness(i);
         // Texts of the statements first, so that only SQLite's work is timed.
@@ -423,6 +434,7 @@ inline double rawImport(RawDb &db, int businesses, bool withDeletes)
                                  std::move(values));
         }
         t.restart();
+        cpuFrom = threadCpuSeconds();
         if (withDeletes) {
             for (const auto &k : businessKeys) {
                 sqlite3_stmt *st = db.statement(QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" = ?")
@@ -455,10 +467,15 @@ inline double rawImport(RawDb &db, int businesses, bool withDeletes)
                 fail(QStringLiteral("no row stored by ") + sql);
         }
         spent += seconds(t);
+        cpuSpent += threadCpuSeconds() - cpuFrom;
     }
     t.restart();
+    cpuFrom = threadCpuSeconds();
     db.exec("COMMIT");
     spent += seconds(t);
+    cpuSpent += threadCpuSeconds() - cpuFrom;
+    if (cpu)
+        *cpu = cpuSpent;
     return spent;
 }
 

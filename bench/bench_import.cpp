@@ -11,6 +11,12 @@
 // its peak memory is its own.
 //
 //   bench_import [businesses ...]   (default 10000 100000 300000)
+//
+// For timing the program itself (started with the file on its command line)
+// beside the baseline on the same machine at the same time:
+//   bench_import --write businesses file   writes the transfer file
+//   bench_import --raw businesses          raw inserts with deletes into a
+//                                          fresh copy of the template
 #include "TransferBench.h"
 
 #include "exchange/Import.h"
@@ -132,13 +138,13 @@ int runOneSize(int businesses)
     }
     const QString keyedPath = root + QStringLiteral("keyed.mdb");
     bench::copyTemplate(keyedPath);
-    double keyed = 0, keyedAgain = 0;
+    double keyed = 0, keyedAgain = 0, keyedCpu = 0, keyedAgainCpu = 0;
     {
         bench::RawDb raw(keyedPath);
-        keyed = bench::rawImport(raw, businesses, true);
+        keyed = bench::rawImport(raw, businesses, true, &keyedCpu);
         bench::checkCounts(raw, businesses, "raw inserts with deletes");
         bench::checkSameRows(raw, imported, "fresh import against raw inserts");
-        keyedAgain = bench::rawImport(raw, businesses, true);
+        keyedAgain = bench::rawImport(raw, businesses, true, &keyedAgainCpu);
         bench::checkCounts(raw, businesses, "raw second pass");
         bench::checkSameRows(raw, G().Datei_DB_Daten, "re-import against raw second pass");
     }
@@ -147,7 +153,9 @@ int runOneSize(int businesses)
     figure("fresh import / raw inserts", fresh, plain);
     figure("fresh import / raw with deletes", fresh, keyed);
     figure("re-import / raw second pass", again, keyedAgain);
-    std::printf("  %-34s %9.2f s fresh import, %.2f s re-import\n", "processor time", freshCpu, againCpu);
+    // Less disturbed than the wall times by other work on the machine.
+    figure("processor time: fresh / with deletes", freshCpu, keyedCpu);
+    figure("processor time: re-import / second", againCpu, keyedAgainCpu);
     std::printf("  %-34s %9.2f s in %d compactions (fresh import), %.2f s in %d (both)\n", "compaction", compactFresh,
                 compactionsFresh, compactSeconds, compactions);
     std::printf("  %-34s %9.1f MB before, %.1f MB after fresh import, %.1f MB after re-import\n", "peak memory",
@@ -165,10 +173,32 @@ int runOneSize(int businesses)
     return g_targetsMet ? 0 : 1;
 }
 
+// The baseline alone, for a measurement of the program beside it.
+int rawOnly(int businesses)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/keyed.mdb");
+    bench::copyTemplate(path);
+    bench::RawDb raw(path);
+    double keyedCpu = 0;
+    const double keyed = bench::rawImport(raw, businesses, true, &keyedCpu);
+    bench::checkCounts(raw, businesses, "raw inserts with deletes");
+    std::printf("%d businesses: raw inserts with deletes %.2f s (%.2f s processor time)\n", businesses, keyed,
+                keyedCpu);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && QByteArray(argv[1]) == "--write") {
+        const qint64 bytes = bench::writeTransferFile(QString::fromLocal8Bit(argv[3]), std::atoi(argv[2]));
+        std::printf("%s: %.1f MB\n", argv[3], double(bytes) / 1e6);
+        return 0;
+    }
+    if (argc == 3 && QByteArray(argv[1]) == "--raw")
+        return rawOnly(std::atoi(argv[2]));
     if (argc == 3 && QByteArray(argv[1]) == "--size") {
         qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")).toUtf8());
         QApplication app(argc, argv);

@@ -76,6 +76,14 @@ int Field::size() const
 {
     return m_rs->fieldInfo(m_index).size;
 }
+const FieldInfo &Field::info() const
+{
+    return m_rs->fieldInfo(m_index);
+}
+void Field::setText(const QString &text) const
+{
+    m_rs->setText(m_index, text);
+}
 QVariant Field::value() const
 {
     return m_rs->value(m_index);

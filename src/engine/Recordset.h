@@ -53,8 +53,11 @@ public:
     QString name() const;
     int type() const;
     int size() const;
+    const FieldInfo &info() const;
     QVariant value() const;
     void setValue(const QVariant &v) const;
+    // The same for a text, without the round trip through a QVariant.
+    void setText(const QString &text) const;
 
 private:
     Recordset *m_rs;
@@ -176,6 +179,8 @@ public:
     QVariant value(const QString &name) const;
     void setValue(int index, const QVariant &v);
     void setValue(const QString &name, const QVariant &v);
+    // setValue for a text: an import stores every value of every row so.
+    void setText(int index, const QString &text);
 
     // Called after every move of the current row (moves, finds that found,
     // positioning); bound views raise their Reposition event from it.
@@ -210,6 +215,7 @@ private:
     void dropCursor();
     bool find(const QString &criteria, bool forward, bool fromCurrent);
     int lookUpField(const QString &rawName) const;
+    int knownFieldIndex(const QString &rawName) const; // through m_indexOf
     QString translateCriteria(const QString &criteria) const;
     QString parameterizedCriteria(const QString &criteria, std::vector<QString> &literals) const;
     long runDelete(sqlite3_stmt *st, const QString &sql, const std::vector<QString> &literals);

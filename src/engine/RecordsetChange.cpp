@@ -21,6 +21,13 @@ using namespace querytext;
 
 int Recordset::fieldIndex(const QString &rawName) const
 {
+    // The few dozen names of a set are found through the slots first:
+    // hashing a short name there costs less than QHash's seeded hash.
+    return fieldIndex(QStringView(rawName));
+}
+
+int Recordset::knownFieldIndex(const QString &rawName) const
+{
     // A set's fields never change once it is open, and the same few names
     // are asked for again and again (every element line of an import).
     const auto known = m_indexOf.constFind(rawName);
@@ -54,7 +61,7 @@ int Recordset::fieldIndex(QStringView rawName) const
             return v.index;
     }
     const QString name = rawName.toString();
-    const int index = fieldIndex(name);
+    const int index = knownFieldIndex(name);
     if (m_viewIndexUsed < int(kSlots / 2) && !name.isNull()) {
         size_t slot = hash & (kSlots - 1);
         while (!m_viewIndex[slot].name.isNull())
@@ -222,6 +229,27 @@ void Recordset::setValue(int index, const QVariant &v)
     if (m_fields[size_t(index)].baseColumn.isEmpty())
         throw EngineError(err::ReadOnly, source(), m_fields[size_t(index)].name);
     m_buffer[size_t(index)] = convertForStore(index, v);
+    m_dirty[size_t(index)] = 1;
+}
+
+void Recordset::setText(int index, const QString &text)
+{
+    requireOpen();
+    checkIndex(index);
+    const FieldInfo &f = m_fields[size_t(index)];
+    // Numbers and flags are converted as any other value is.
+    if (f.type == ftype::Boolean || f.type == ftype::Long || f.type == ftype::Double) {
+        setValue(index, QVariant(text));
+        return;
+    }
+    if (m_mode == EditMode::None)
+        throw EngineError(err::UpdateWithoutAddNew, source());
+    if (f.baseColumn.isEmpty())
+        throw EngineError(err::ReadOnly, source(), f.name);
+    // A null text is a text as a QVariant holds it: stored as an empty one.
+    if (f.type == ftype::Text && f.size > 0 && text.size() > f.size)
+        throw EngineError(err::FieldTooSmall, QStringLiteral("DAO.Field"), f.name);
+    m_buffer[size_t(index)].setValue(text);
     m_dirty[size_t(index)] = 1;
 }
 

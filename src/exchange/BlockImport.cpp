@@ -9,7 +9,9 @@
 #include "platform/MessageService.h"
 #include "storage/RuntimeError.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <utility>
 
 using exchange::kKeinInhalt;
@@ -115,34 +117,162 @@ QString histKeyPattern(const QString &column, const QString &value)
     return QStringLiteral("(") + name + QStringLiteral(" = ? OR ") + name + QStringLiteral(" Is Null)");
 }
 
-void killMatching(const QString &pattern, const std::vector<QString> &values, RS &rs)
+bool killMatching(const QString &pattern, const std::vector<QString> &values, RS &rs)
 {
     G().Ortungs_Nr = 0;
     try {
         recordset(rs, "RS").deleteMatching(pattern, values);
+        return true;
     } catch (...) {
         logCurrentError(ErrorSite{QStringLiteral("Upd_6_Kill"), QStringLiteral("KRITERIUM: "), [&] {
                                       return QVariant(engine::criteriaWithValues(pattern, values));
                                   }});
+        return false;
     }
 }
+
+namespace {
+
+bool isAscii(QStringView s)
+{
+    for (const QChar c : s)
+        if (c.unicode() >= 128)
+            return false;
+    return true;
+}
+
+// Equal as the database compares plain ASCII texts (without regard to the
+// case of ASCII letters); both must be plain ASCII.
+bool sameAscii(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+struct WrittenLink
+{
+    QString pers, funktion, jp;
+    bool jpNull = true;
+};
+
+struct
+{
+    bool open = false;
+    QString betrNr;
+    bool cleared[3] = {false, false, false};
+    // Persons with a permit or craft card written since; false once one of
+    // them is not plain ASCII.
+    std::vector<QString> personRows;
+    bool personRowsKnown = true;
+    std::vector<WrittenLink> links;
+    bool linksKnown = true;
+} g_business;
+
+} // namespace
+
+BusinessDeletes::BusinessDeletes(const QString &betrNr)
+{
+    g_business.open = true;
+    g_business.betrNr = betrNr;
+    std::fill(std::begin(g_business.cleared), std::end(g_business.cleared), false);
+    g_business.personRows.clear();
+    g_business.personRowsKnown = true;
+    g_business.links.clear();
+    g_business.linksKnown = true;
+}
+
+BusinessDeletes::~BusinessDeletes()
+{
+    g_business.open = false;
+}
+
+void BusinessDeletes::cleared(Table table)
+{
+    if (g_business.open)
+        g_business.cleared[table] = true;
+}
+
+void BusinessDeletes::personRowWritten(const QString &pers)
+{
+    if (!g_business.open || !g_business.personRowsKnown)
+        return;
+    if (isAscii(pers))
+        g_business.personRows.push_back(pers);
+    else
+        g_business.personRowsKnown = false;
+}
+
+bool BusinessDeletes::mayExist(Table table, const QString &betrNr, const QString &pers)
+{
+    if (!g_business.open || !g_business.cleared[table] || betrNr != g_business.betrNr ||
+        !g_business.personRowsKnown || !isAscii(pers))
+        return true;
+    return std::any_of(g_business.personRows.begin(), g_business.personRows.end(),
+                       [&pers](const QString &written) { return sameAscii(written, pers); });
+}
+
+void BusinessDeletes::linkWritten(bool written, const QString &pers, const QString &funktion, const QString *jp)
+{
+    if (!g_business.open || !g_business.linksKnown)
+        return;
+    if (!written || !isAscii(pers) || !isAscii(funktion) || (jp && !isAscii(*jp))) {
+        g_business.linksKnown = false;
+        return;
+    }
+    g_business.links.push_back({pers, funktion, jp ? *jp : QString(), jp == nullptr});
+}
+
+std::optional<bool> BusinessDeletes::linkExists(const QString &betrNr, const QString &pers, const QString &funktion,
+                                                const QString *jp)
+{
+    if (!g_business.open || !g_business.cleared[Links] || !g_business.linksKnown || betrNr != g_business.betrNr ||
+        !isAscii(pers) || !isAscii(funktion) || (jp && !isAscii(*jp)))
+        return std::nullopt;
+    return std::any_of(g_business.links.begin(), g_business.links.end(), [&](const WrittenLink &l) {
+        return sameAscii(l.pers, pers) && sameAscii(l.funktion, funktion) && l.jpNull == (jp == nullptr) &&
+               (l.jpNull || sameAscii(l.jp, *jp));
+    });
+}
+
+namespace {
+
+// The first c at or after from, or -1. Element lines are short: a plain loop
+// costs less than a library search called four times per line.
+qsizetype find(const QChar *s, qsizetype n, qsizetype from, char16_t c)
+{
+    for (qsizetype i = from; i < n; ++i)
+        if (s[i].unicode() == c)
+            return i;
+    return -1;
+}
+
+} // namespace
 
 QStringView elementName(const QString &line)
 {
     // From behind the first '<' to the '>' after it.
-    const qsizetype a = line.indexOf(QLatin1Char('<')) + 1;
-    const qsizetype b = line.indexOf(QLatin1Char('>'), a);
+    const QChar *s = line.constData();
+    const qsizetype n = line.size();
+    const qsizetype a = find(s, n, 0, u'<') + 1;
+    const qsizetype b = find(s, n, a, u'>');
     return b < 0 ? QStringView(kKeinName) : QStringView(line).mid(a, b - a);
 }
 
 Element elementOf(const QString &line)
 {
     Element e;
-    e.name = elementName(line);
-    e.named = e.name != kKeinName;
+    const QChar *s = line.constData();
+    const qsizetype n = line.size();
+    const qsizetype lt = find(s, n, 0, u'<');
+    const qsizetype gt = find(s, n, 0, u'>');
+    // The name: from behind the first '<' to the '>' after it.
+    const qsizetype a = lt + 1;
+    const qsizetype b = gt < 0 || gt >= a ? gt : find(s, n, a, u'>');
+    e.name = b >= 0 ? QStringView(line).mid(a, b - a) : QStringView(kKeinName);
+    // A line can name itself "kein Name": it counts as unnamed all the same.
+    e.named = b >= 0 && e.name != kKeinName;
     // The content: from behind the first '>' of the line to the '<' after it.
-    const qsizetype c = line.indexOf(QLatin1Char('>')) + 1;
-    const qsizetype d = line.indexOf(QLatin1Char('<'), c);
+    const qsizetype c = gt + 1;
+    const qsizetype d = lt >= c ? lt : find(s, n, c, u'<');
     if (d >= 0) {
         e.content = QStringView(line).mid(c, d - c);
         e.filled = !trimBlanks(e.content).isEmpty() && e.content != kKeinInhalt;
@@ -157,6 +287,7 @@ struct
 {
     QString line;
     bool pending = false;
+    int depth = 0; // LineGlobals open
 } g_lastLine;
 
 } // namespace
@@ -173,9 +304,14 @@ void emptyLineGlobals()
     g_lastLine.pending = true;
 }
 
+LineGlobals::LineGlobals()
+{
+    ++g_lastLine.depth;
+}
+
 LineGlobals::~LineGlobals()
 {
-    if (!std::exchange(g_lastLine.pending, false))
+    if (--g_lastLine.depth > 0 || !std::exchange(g_lastLine.pending, false))
         return;
     Declare &g = G();
     if (g_lastLine.line.isNull()) {
@@ -190,7 +326,11 @@ LineGlobals::~LineGlobals()
 
 bool writeLine(const QString &line, RS &rs, const ErrorSite &site)
 {
-    const Element e = elementOf(line);
+    return writeLine(line, elementOf(line), rs, site);
+}
+
+bool writeLine(const QString &line, const Element &e, RS &rs, const ErrorSite &site)
+{
     noteLine(line);
     if (!e.filled || !e.named)
         return false;
@@ -287,6 +427,7 @@ void Upd_3_Betr(const QStringList &lines, int n, const QString &betrNr, const QS
                          QStringLiteral("BetrNr: ") + betrNr + QStringLiteral(" BetrHistNr: ") + betrHistNr,
                          [&i] { return QVariant(i); }};
     const auto step = [&site](auto &&body) { return guardedStep(site, body); };
+    const BusinessDeletes businessDeletes(betrNr);
     n = qMin(n, int(lines.size()));
     bool outOfRange = false;
     const auto line = [&](int index) -> const QString & {
@@ -331,9 +472,12 @@ void Upd_3_Betr(const QStringList &lines, int n, const QString &betrNr, const QS
         killMatching(business, kh, g.RS_betrieb_taetigkeit);
         killMatching(business, kh, g.RS_betrieb_erlaubnis);
         killMatching(business, kh, g.RS_betrieb_handwerkskarte);
-        killMatching(link, kh, g.RS_beziehung_betrieb_person);
-        killMatching(byBusiness, k, g.RS_person_erlaubnis);
-        killMatching(byBusiness, k, g.RS_person_handwerkskarte);
+        if (killMatching(link, kh, g.RS_beziehung_betrieb_person))
+            BusinessDeletes::cleared(BusinessDeletes::Links);
+        if (killMatching(byBusiness, k, g.RS_person_erlaubnis))
+            BusinessDeletes::cleared(BusinessDeletes::Permits);
+        if (killMatching(byBusiness, k, g.RS_person_handwerkskarte))
+            BusinessDeletes::cleared(BusinessDeletes::CraftCards);
     }
 
     step([&] { recordset(g.RS_betrieb, "RS_betrieb").addNew(); });

@@ -1,6 +1,5 @@
 #include "exchange/DateColumns.h"
 
-#include <QHash>
 #include <array>
 
 namespace exchange {
@@ -20,10 +19,31 @@ const std::array<QLatin1String, 18> &dateColumns()
     return columns;
 }
 
+// name and d equal without regard to case; a name beyond ASCII is left to
+// Qt's case folding.
+bool sameName(const QString &name, QLatin1String d)
+{
+    if (name.size() != d.size())
+        return false;
+    for (qsizetype i = 0; i < d.size(); ++i) {
+        char16_t c = name.at(i).unicode();
+        if (c >= 128)
+            return name.compare(d, Qt::CaseInsensitive) == 0;
+        char e = d.at(i).toLatin1();
+        if (c >= 'A' && c <= 'Z')
+            c = char16_t(c - 'A' + 'a');
+        if (e >= 'A' && e <= 'Z')
+            e = char(e - 'A' + 'a');
+        if (c != char16_t(e))
+            return false;
+    }
+    return true;
+}
+
 bool lookUp(const QString &name)
 {
     for (const QLatin1String &d : dateColumns())
-        if (name.compare(d, Qt::CaseInsensitive) == 0)
+        if (sameName(name, d))
             return true;
     return false;
 }
@@ -32,28 +52,29 @@ bool lookUp(const QString &name)
 
 bool isDateColumn(const QString &name)
 {
-    // Asked for every value an import stores or an export writes, always for
-    // the same few dozen column names; most are answered by their last
-    // letter, which no date column ends in.
-    static const std::array<bool, 128> dateLast = [] {
+    // Asked for every value an import stores or an export writes: most names
+    // are answered by their last letter, which no date column ends in, or by
+    // their length, which no date column has; only the rest is compared.
+    struct Filter
+    {
         std::array<bool, 128> last{};
-        for (const QLatin1String &d : dateColumns())
-            last[size_t(QChar(d.back()).toLower().unicode()) & 127] = true;
-        return last;
+        quint64 lengths = 0;
+    };
+    static const Filter filter = [] {
+        Filter f;
+        for (const QLatin1String &d : dateColumns()) {
+            f.last[size_t(QChar(d.back()).toLower().unicode()) & 127] = true;
+            f.lengths |= quint64(1) << d.size();
+        }
+        return f;
     }();
-    if (name.isEmpty())
+    const qsizetype n = name.size();
+    if (n == 0 || n >= 64 || !(filter.lengths & (quint64(1) << n)))
         return false;
     const char16_t last = name.back().toLower().unicode();
-    if (last < 128 && !dateLast[last])
+    if (last < 128 && !filter.last[last])
         return false;
-    static QHash<QString, bool> known;
-    const auto it = known.constFind(name);
-    if (it != known.constEnd())
-        return *it;
-    const bool date = lookUp(name);
-    if (known.size() < 1024)
-        known.insert(name, date);
-    return date;
+    return lookUp(name);
 }
 
 } // namespace exchange

@@ -31,8 +31,39 @@ QString histKeyIs(const QString &column, const QString &value);
 QString keyPattern(const QString &column);
 QString histKeyPattern(const QString &column, const QString &value);
 
-// Upd_6_Kill for the criteria of a pattern and its values.
-void killMatching(const QString &pattern, const std::vector<QString> &values, RS &rs);
+// Upd_6_Kill for the criteria of a pattern and its values; false when it
+// failed (and logged why).
+bool killMatching(const QString &pattern, const std::vector<QString> &values, RS &rs);
+
+// What the deletes at the start of the business being written took away.
+// A person's permits and craft cards of this business, and its links to
+// this business, went with them: until one is written again, searching or
+// deleting them finds nothing and needs no statement. Values beyond ASCII
+// are always left to the database, whose comparison of them is its own.
+class BusinessDeletes
+{
+public:
+    // Opened by Upd_3_Betr for its business, closed when it leaves; the
+    // person procedures called from elsewhere find none open.
+    explicit BusinessDeletes(const QString &betrNr);
+    ~BusinessDeletes();
+    BusinessDeletes(const BusinessDeletes &) = delete;
+    BusinessDeletes &operator=(const BusinessDeletes &) = delete;
+
+    enum Table { Permits, CraftCards, Links };
+    static void cleared(Table table);
+    // A permit or craft card of pers is (about to be) written.
+    static void personRowWritten(const QString &pers);
+    // A person's rows of this business in the table may exist.
+    static bool mayExist(Table table, const QString &betrNr, const QString &pers);
+    // A link row was written with these values (jp null: without pers-nr-jp),
+    // or, written = false, may have been written with others.
+    static void linkWritten(bool written, const QString &pers, const QString &funktion, const QString *jp);
+    // Whether a link row of the business with these values exists, when that
+    // is known without asking the database.
+    static std::optional<bool> linkExists(const QString &betrNr, const QString &pers, const QString &funktion,
+                                          const QString *jp);
+};
 
 // An element line taken apart without copies, as Upd_9_ExtrFeldInhalt and
 // Upd_8_ExtrFeldInhalt hand it out. named: the name is not "kein Name";
@@ -49,13 +80,15 @@ QStringView elementName(const QString &line);
 
 // Imp_Inhalt and Imp_Name follow the element lines written. Nothing reads
 // them while a block is written, so the procedures note the last line (or
-// that they were emptied) and a LineGlobals hands it to them on leaving.
+// that they were emptied) and a LineGlobals hands it to them on leaving;
+// one inside another leaves that to the outer one, which hands on the
+// same last line.
 void noteLine(const QString &line);
 void emptyLineGlobals();
 class LineGlobals
 {
 public:
-    LineGlobals() = default;
+    LineGlobals();
     ~LineGlobals();
     LineGlobals(const LineGlobals &) = delete;
     LineGlobals &operator=(const LineGlobals &) = delete;
@@ -67,6 +100,8 @@ public:
 // and is logged at site. Runs inside a LineGlobals, which hands the line on
 // to Imp_Inhalt and Imp_Name while the line still exists.
 bool writeLine(const QString &line, RS &rs, const ErrorSite &site);
+// The same for a line already taken apart into e.
+bool writeLine(const QString &line, const Element &e, RS &rs, const ErrorSite &site);
 
 // The typ of a legal form in Rechtsformen, nothing when the code is not
 // there. The table does not change while an import runs, so each code is read

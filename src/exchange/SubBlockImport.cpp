@@ -64,26 +64,33 @@ std::optional<QString> legalFormType(const QString &code)
 bool Upd_5_Felder(const engine::Field &field, QString &value)
 {
     G().Ortungs_Nr = 0;
-    const QString name = field.name();
-    if (isDateColumn(name)) {
-        if (value == QLatin1String("88888888"))
+    const engine::FieldInfo &info = field.info();
+    if (isDateColumn(info.name)) {
+        if (value == QLatin1String("88888888")) {
             value = QStringLiteral("unbekannt");
-        else if (value == QLatin1String("99999999"))
+        } else if (value == QLatin1String("99999999")) {
             value = QStringLiteral("unbegrenzt");
-        else if (!value.isEmpty())
-            value = value.mid(6, 2) + QLatin1Char('.') + value.mid(4, 2) + QLatin1Char('.') + value.left(4);
+        } else if (!value.isEmpty()) {
+            // YYYYMMDD as DD.MM.YYYY; a value of another length gives what its pieces give.
+            const QStringView v(value);
+            QString stored;
+            stored.reserve(10);
+            stored.append(v.mid(6, 2)).append(QLatin1Char('.')).append(v.mid(4, 2)).append(QLatin1Char('.')).append(
+                v.left(4));
+            value = std::move(stored);
+        }
     }
     // The caption is only built when something is logged: this runs for
     // every value of every row.
-    const auto caption = [&name, &value] { return name + QStringLiteral(" = ") + value; };
+    const auto caption = [&info, &value] { return info.name + QStringLiteral(" = ") + value; };
     try {
-        const int size = field.size();
-        if (field.type() != engine::ftype::Memo && size > 0 && value.size() > size) {
-            field.setValue(value.left(size));
+        const int size = info.size;
+        if (info.type != engine::ftype::Memo && size > 0 && value.size() > size) {
+            field.setText(value.left(size));
             Error_Log(QStringLiteral("Upd_5_Felder"), QStringLiteral("Dao.Field"), engine::err::FieldTooSmall,
                       QStringLiteral("Feld zu klein für Datenmenge, Inhalt wurde gekürzt!"), caption(), 0);
         } else {
-            field.setValue(value);
+            field.setText(value);
         }
         return true;
     } catch (...) {
@@ -154,8 +161,10 @@ void Upd_4_Andere(const QStringList &sub, int k, const QString &betrNr, const QS
         // belong to all businesses of the person (empty betr-nr).
         if (!betrNr.isEmpty()) {
             const std::vector<QString> kpb{pers, betrNr};
-            killMatching(byPersonAndBusiness, kpb, g.RS_person_erlaubnis);
-            killMatching(byPersonAndBusiness, kpb, g.RS_person_handwerkskarte);
+            if (BusinessDeletes::mayExist(BusinessDeletes::Permits, betrNr, pers))
+                killMatching(byPersonAndBusiness, kpb, g.RS_person_erlaubnis);
+            if (BusinessDeletes::mayExist(BusinessDeletes::CraftCards, betrNr, pers))
+                killMatching(byPersonAndBusiness, kpb, g.RS_person_handwerkskarte);
         }
     }
 
@@ -185,6 +194,7 @@ void Upd_4_Andere(const QStringList &sub, int k, const QString &betrNr, const QS
                 step([&] { recordset(rs, "RS").setValue(QStringLiteral("pers-nr"), pers); });
             if (ok2) {
                 if (withBusiness) {
+                    BusinessDeletes::personRowWritten(pers);
                     step([&] { recordset(rs, "RS").setValue(QStringLiteral("pers-nr"), pers); });
                     step([&] { recordset(rs, "RS").setValue(QStringLiteral("betr-nr"), betrNr); });
                 }
@@ -199,13 +209,16 @@ void Upd_4_Andere(const QStringList &sub, int k, const QString &betrNr, const QS
             nested(m, "<staatsangehoerigkeit>", "</staatsangehoerigkeit>", g.RS_person_staatsang, false);
             nested(m, "<p-erlaubnis>", "</p-erlaubnis>", g.RS_person_erlaubnis, true);
             nested(m, "<p-handwerkskarte>", "</p-handwerkskarte>", g.RS_person_handwerkskarte, true);
-            if (!isLinkElement(elementName(at(m))) && writeLine(at(m), target, site))
+            const Element e = elementOf(at(m));
+            if (!isLinkElement(e.name) && writeLine(at(m), e, target, site))
                 ok = true;
         }
     } else {
-        for (int m = 1; m <= k; ++m)
-            if (!isLinkElement(elementName(at(m))) && writeLine(at(m), target, site))
+        for (int m = 1; m <= k; ++m) {
+            const Element e = elementOf(at(m));
+            if (!isLinkElement(e.name) && writeLine(at(m), e, target, site))
                 ok = true;
+        }
     }
 
     if (!ok) {
@@ -268,21 +281,28 @@ void Upd_4_Andere(const QStringList &sub, int k, const QString &betrNr, const QS
         std::vector<QString> values{pers, funktion, betrNr, betrHistNr};
         if (!noJp)
             values.push_back(persNrJp.toString());
-        found = bez.anyMatching(shapes[betrHistNr.isEmpty()][noJp], values);
+        // The business's deletes took its links: only one written since can be found.
+        const std::optional<bool> known =
+            BusinessDeletes::linkExists(betrNr, pers, funktion, noJp ? nullptr : &values.back());
+        found = known ? *known : bez.anyMatching(shapes[betrHistNr.isEmpty()][noJp], values);
     });
     if (!found) {
         RS &bez = g.RS_beziehung_betrieb_person;
-        step([&] { recordset(bez, "RS_beziehung_betrieb_person").addNew(); });
-        step([&] { recordset(bez, "RS_beziehung_betrieb_person").setValue(QStringLiteral("bez-betr-nr"), betrNr); });
-        step([&] {
+        // Whether the row went in with these very values.
+        bool whole = step([&] { recordset(bez, "RS_beziehung_betrieb_person").addNew(); });
+        whole &= step(
+            [&] { recordset(bez, "RS_beziehung_betrieb_person").setValue(QStringLiteral("bez-betr-nr"), betrNr); });
+        whole &= step([&] {
             recordset(bez, "RS_beziehung_betrieb_person")
                 .setValue(QStringLiteral("bez-sort-nr"), QString::number(g.Imp_Bez_Sort_Nr));
         });
-        step([&] {
+        whole &= step([&] {
             recordset(bez, "RS_beziehung_betrieb_person").setValue(QStringLiteral("bez-betr-hist-nr"), betrHistNr);
         });
-        step([&] { recordset(bez, "RS_beziehung_betrieb_person").setValue(QStringLiteral("bez-pers-nr"), pers); });
-        step([&] { recordset(bez, "RS_beziehung_betrieb_person").setValue(QStringLiteral("p-funktion"), funktion); });
+        whole &=
+            step([&] { recordset(bez, "RS_beziehung_betrieb_person").setValue(QStringLiteral("bez-pers-nr"), pers); });
+        whole &= step(
+            [&] { recordset(bez, "RS_beziehung_betrieb_person").setValue(QStringLiteral("p-funktion"), funktion); });
         step([&] {
             Upd_5_Felder(recordset(bez, "RS_beziehung_betrieb_person").field(QStringLiteral("p-eintr-datum")), eintr);
         });
@@ -290,8 +310,10 @@ void Upd_4_Andere(const QStringList &sub, int k, const QString &betrNr, const QS
             Upd_5_Felder(recordset(bez, "RS_beziehung_betrieb_person").field(QStringLiteral("p-austr-datum")), austr);
         });
         if (!engine::isNull(persNrJp))
-            step([&] { recordset(bez, "RS_beziehung_betrieb_person").setValue(QStringLiteral("pers-nr-jp"), jp); });
-        step([&] { recordset(bez, "RS_beziehung_betrieb_person").update(); });
+            whole &= step(
+                [&] { recordset(bez, "RS_beziehung_betrieb_person").setValue(QStringLiteral("pers-nr-jp"), jp); });
+        whole &= step([&] { recordset(bez, "RS_beziehung_betrieb_person").update(); });
+        BusinessDeletes::linkWritten(whole, pers, funktion, engine::isNull(persNrJp) ? nullptr : &jp);
     }
 
     step([&] { recordset(target, "RS").update(); });

@@ -36,6 +36,8 @@ private slots:
         QTest::newRow("entity stays") << "<b-eintr-name>A &amp; B</b-eintr-name>" << "b-eintr-name" << "A &amp; B";
         QTest::newRow("no tag at all") << "text" << "kein Name" << "kein Inhalt";
         QTest::newRow("'>' before the first '<'") << "a>b<c>d</c>" << "c" << "b";
+        QTest::newRow("'>' without '<'") << "ab>cd" << "ab" << "kein Inhalt";
+        QTest::newRow("'<' inside the name") << "<a<b>c" << "a<b" << "kein Inhalt";
         QTest::newRow("content is the marker") << "<b-ort>kein Inhalt</b-ort>" << "b-ort" << "kein Inhalt";
     }
     void extractors()
@@ -237,6 +239,34 @@ private slots:
                  (QStringList{"1C", "2B"}));
         QCOMPARE(fx.count("person"), 1);
         QCOMPARE(fx.count("beziehung_betrieb_person"), 2);
+    }
+
+    // A person twice in one business: the second occurrence takes the
+    // permits and craft cards the first one wrote for this business, and
+    // finds its link row, also when its number differs in letter case only.
+    void personTwiceInABusiness_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("same number") << "P1" << "P1";
+        QTest::newRow("letter case") << "P1" << "p1";
+        QTest::newRow("beyond ASCII") << QStringLiteral("Ü1") << QStringLiteral("Ü1");
+    }
+    void personTwiceInABusiness()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        const auto person = [](const QString &nr, const QString &tag) {
+            return item("person", QStringList{element("p-funktion", "2"), element("pers-nr", nr), element("p-art", "NP")} +
+                                      item("p-erlaubnisse", item("p-erlaubnis", {element("p-erl-art", tag)})) +
+                                      item("p-handwerkskarten", item("p-handwerkskarte", {element("p-hwk-art", tag)})));
+        };
+        fx.importBusinesses({business("5", "0", item("personen", person(first, "A") + person(second, "B")))});
+        QCOMPARE(fx.values("SELECT [pers-nr] || [p-erl-art] FROM person_erlaubnis"), QStringList{second + "B"});
+        QCOMPARE(fx.values("SELECT [pers-nr] || [p-hwk-art] FROM person_handwerkskarte"), QStringList{second + "B"});
+        QCOMPARE(fx.values("SELECT [bez-pers-nr] || '/' || [bez-sort-nr] FROM beziehung_betrieb_person"),
+                 QStringList{first + "/1"});
+        QCOMPARE(fx.count("person"), 1);
     }
 
     // A new version of a business that leaves a person out takes that
