@@ -19,6 +19,7 @@
 //                                          fresh copy of the template
 #include "TransferBench.h"
 
+#include "ProgramDirectory.h"
 #include "exchange/Import.h"
 
 #include "engine/Database.h"
@@ -47,33 +48,11 @@ void target(const char *what, double value, double limit, bool atLeast, const ch
                 met ? "ok" : "MISSED");
 }
 
-void setUpProgramDirectory(const QString &root)
-{
-    for (const char *sub : {"Log", "Dat", "DB"})
-        QDir(root).mkpath(QString::fromLatin1(sub));
-    for (const char *file : {"PX_Org.mdb", "px_4x_b.mdb", "px_4x_m.mdb"}) {
-        const QString target = root + QStringLiteral("DB/") + QString::fromLatin1(file);
-        QFile::copy(QStringLiteral(PLOXA_PROGRAM_DIR "/") + QString::fromLatin1(file), target);
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    }
-    Declare &g = G();
-    g.Verz_Programm = root;
-    g.Verz_Dat = root + QStringLiteral("Dat/");
-    g.Verz_Log = root + QStringLiteral("Log/");
-    g.Verz_DB = root + QStringLiteral("DB/");
-    g.DB_Passwort = QStringLiteral("wexor");
-    g.Datenbank_Org =
-        engine::Database::open(g.Verz_DB + QStringLiteral("PX_Org.mdb"), true, false, QStringLiteral("; pwd=wexor"));
-    g.RS_Optionen = g.Datenbank_Org->openRecordset(QStringLiteral("Optionen"));
-    A_org_lesen();
-    DB_Load();
-}
-
 int runOneSize(int businesses)
 {
     QTemporaryDir dir;
     const QString root = dir.path() + QLatin1Char('/');
-    setUpProgramDirectory(root);
+    bench::setUpProgramDirectory(root);
     Frm_Start window;
     window.installHooks();
     window.show();

@@ -8,6 +8,7 @@
 // process's peak memory (each size runs in this one process, largest last).
 //
 //   bench_importreading [nul|text] [MiB ...]   (default nul 64 256 1024)
+#include "ProgramDirectory.h"
 #include "exchange/Import.h"
 
 #include "engine/Database.h"
@@ -25,29 +26,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-void setUpProgramDirectory(const QString &root)
-{
-    for (const char *sub : {"Log", "Dat", "DB"})
-        QDir(root).mkpath(QString::fromLatin1(sub));
-    for (const char *file : {"PX_Org.mdb", "px_4x_b.mdb", "px_4x_m.mdb"}) {
-        const QString target = root + QStringLiteral("DB/") + QString::fromLatin1(file);
-        QFile::copy(QStringLiteral(PLOXA_PROGRAM_DIR "/") + QString::fromLatin1(file), target);
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    }
-    Declare &g = G();
-    g.reset();
-    g.Verz_Programm = root;
-    g.Verz_Dat = root + QStringLiteral("Dat/");
-    g.Verz_Log = root + QStringLiteral("Log/");
-    g.Verz_DB = root + QStringLiteral("DB/");
-    g.DB_Passwort = QStringLiteral("wexor");
-    g.Datenbank_Org =
-        engine::Database::open(g.Verz_DB + QStringLiteral("PX_Org.mdb"), true, false, QStringLiteral("; pwd=wexor"));
-    g.RS_Optionen = g.Datenbank_Org->openRecordset(QStringLiteral("Optionen"));
-    A_org_lesen();
-    DB_Load();
-}
 
 bool writeFile(const QString &path, qint64 mib, bool text)
 {
@@ -94,7 +72,7 @@ int main(int argc, char **argv)
         const qint64 mib = size.toLongLong();
         QTemporaryDir dir;
         const QString root = dir.path() + QLatin1Char('/');
-        setUpProgramDirectory(root);
+        bench::setUpProgramDirectory(root);
         const QString path = G().Verz_Dat + QStringLiteral("leer.rml");
         if (!writeFile(path, mib, text)) {
             std::printf("cannot write %s\n", qPrintable(path));
