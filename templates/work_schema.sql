@@ -76,12 +76,6 @@ CREATE INDEX [ix_betrieb_meld_art]       ON [betrieb] ([meld-art]);
 CREATE INDEX [ix_betrieb_betr_ende]      ON [betrieb] ([betr-ende]);
 CREATE INDEX [ix_betrieb_b_eintr_name]   ON [betrieb] ([b-eintr-name]);
 CREATE INDEX [ix_betrieb_schluesselfeld] ON [betrieb] ([schluesselfeld]);
--- The list columns' texts beyond plain ASCII (umlauts and the like), so that
--- the lists tell at once whether a column sorts in its index's order.
-CREATE INDEX [ix_betrieb_gem_kz_beyond_ascii] ON [betrieb] ([gem-kz]) WHERE length([gem-kz]) <> length(CAST([gem-kz] AS BLOB));
-CREATE INDEX [ix_betrieb_betr_nr_beyond_ascii] ON [betrieb] ([betr-nr]) WHERE length([betr-nr]) <> length(CAST([betr-nr] AS BLOB));
-CREATE INDEX [ix_betrieb_betr_hist_nr_beyond_ascii] ON [betrieb] ([betr-hist-nr]) WHERE length([betr-hist-nr]) <> length(CAST([betr-hist-nr] AS BLOB));
-CREATE INDEX [ix_betrieb_b_eintr_name_beyond_ascii] ON [betrieb] ([b-eintr-name]) WHERE length([b-eintr-name]) <> length(CAST([b-eintr-name] AS BLOB));
 
 -- Addresses of a business; kind 1 is the business location, which the
 -- business list joins on. Only the two key columns are shared with betrieb.
@@ -112,8 +106,6 @@ CREATE INDEX [ix_betrieb_adresse_key]       ON [betrieb_adresse] ([betr-nr], [be
 CREATE INDEX [ix_betrieb_adresse_b_adr_art] ON [betrieb_adresse] ([b-adr-art]);
 CREATE INDEX [ix_betrieb_adresse_b_ort]     ON [betrieb_adresse] ([b-ort]);
 CREATE INDEX [ix_betrieb_adresse_b_strasse] ON [betrieb_adresse] ([b-strasse]);
-CREATE INDEX [ix_betrieb_adresse_b_ort_beyond_ascii] ON [betrieb_adresse] ([b-ort]) WHERE length([b-ort]) <> length(CAST([b-ort] AS BLOB));
-CREATE INDEX [ix_betrieb_adresse_b_strasse_beyond_ascii] ON [betrieb_adresse] ([b-strasse]) WHERE length([b-strasse]) <> length(CAST([b-strasse] AS BLOB));
 
 -- Activities of a business.
 CREATE TABLE [betrieb_taetigkeit] (
@@ -226,9 +218,6 @@ CREATE INDEX [ix_person_p_eintr_name] ON [person] ([p-eintr-name]);
 -- finds its first person from the index alone (the program adds it to files
 -- written before it had it).
 CREATE INDEX [ix_person_fam_name_pers_nr] ON [person] ([fam-name], [pers-nr]);
-CREATE INDEX [ix_person_pers_nr_beyond_ascii] ON [person] ([pers-nr]) WHERE length([pers-nr]) <> length(CAST([pers-nr] AS BLOB));
-CREATE INDEX [ix_person_p_eintr_name_beyond_ascii] ON [person] ([p-eintr-name]) WHERE length([p-eintr-name]) <> length(CAST([p-eintr-name] AS BLOB));
-CREATE INDEX [ix_person_fam_name_beyond_ascii] ON [person] ([fam-name]) WHERE length([fam-name]) <> length(CAST([fam-name] AS BLOB));
 
 -- Nationalities of a person (for every business the person belongs to).
 CREATE TABLE [person_staatsang] (

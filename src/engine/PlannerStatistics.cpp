@@ -38,16 +38,7 @@ constexpr const char *kStatistics = R"(
 ('person_handwerkskarte', 'ix_person_handwerkskarte_betr_nr', '50000 1'),
 ('beziehung_betrieb_person', 'ix_beziehung_betrieb_person_key', '200000 2 2'),
 ('beziehung_betrieb_person', 'ix_beziehung_betrieb_person_bez_pers_nr', '200000 1'),
-('beziehung_betrieb_person', 'ix_beziehung_betrieb_person_pers_nr_jp', '200000 2'),
-('betrieb', 'ix_betrieb_gem_kz_beyond_ascii', '100 10'),
-('betrieb', 'ix_betrieb_betr_nr_beyond_ascii', '100 10'),
-('betrieb', 'ix_betrieb_betr_hist_nr_beyond_ascii', '100 10'),
-('betrieb', 'ix_betrieb_b_eintr_name_beyond_ascii', '100 10'),
-('betrieb_adresse', 'ix_betrieb_adresse_b_ort_beyond_ascii', '200 10'),
-('betrieb_adresse', 'ix_betrieb_adresse_b_strasse_beyond_ascii', '200 10'),
-('person', 'ix_person_pers_nr_beyond_ascii', '200 10'),
-('person', 'ix_person_p_eintr_name_beyond_ascii', '200 10'),
-('person', 'ix_person_fam_name_beyond_ascii', '200 10')
+('beziehung_betrieb_person', 'ix_beziehung_betrieb_person_pers_nr_jp', '200000 2')
 )";
 
 bool exists(sqlite3 *db, const char *sql)
@@ -72,24 +63,6 @@ struct ListIndex
 // lack; each has its figures above.
 constexpr ListIndex kListIndexes[] = {
     {"ix_person_fam_name_pers_nr", "CREATE INDEX [ix_person_fam_name_pers_nr] ON [person] ([fam-name], [pers-nr])"},
-    {"ix_betrieb_gem_kz_beyond_ascii",
-     "CREATE INDEX [ix_betrieb_gem_kz_beyond_ascii] ON [betrieb] ([gem-kz]) WHERE length([gem-kz]) <> length(CAST([gem-kz] AS BLOB))"},
-    {"ix_betrieb_betr_nr_beyond_ascii",
-     "CREATE INDEX [ix_betrieb_betr_nr_beyond_ascii] ON [betrieb] ([betr-nr]) WHERE length([betr-nr]) <> length(CAST([betr-nr] AS BLOB))"},
-    {"ix_betrieb_betr_hist_nr_beyond_ascii",
-     "CREATE INDEX [ix_betrieb_betr_hist_nr_beyond_ascii] ON [betrieb] ([betr-hist-nr]) WHERE length([betr-hist-nr]) <> length(CAST([betr-hist-nr] AS BLOB))"},
-    {"ix_betrieb_b_eintr_name_beyond_ascii",
-     "CREATE INDEX [ix_betrieb_b_eintr_name_beyond_ascii] ON [betrieb] ([b-eintr-name]) WHERE length([b-eintr-name]) <> length(CAST([b-eintr-name] AS BLOB))"},
-    {"ix_betrieb_adresse_b_ort_beyond_ascii",
-     "CREATE INDEX [ix_betrieb_adresse_b_ort_beyond_ascii] ON [betrieb_adresse] ([b-ort]) WHERE length([b-ort]) <> length(CAST([b-ort] AS BLOB))"},
-    {"ix_betrieb_adresse_b_strasse_beyond_ascii",
-     "CREATE INDEX [ix_betrieb_adresse_b_strasse_beyond_ascii] ON [betrieb_adresse] ([b-strasse]) WHERE length([b-strasse]) <> length(CAST([b-strasse] AS BLOB))"},
-    {"ix_person_pers_nr_beyond_ascii",
-     "CREATE INDEX [ix_person_pers_nr_beyond_ascii] ON [person] ([pers-nr]) WHERE length([pers-nr]) <> length(CAST([pers-nr] AS BLOB))"},
-    {"ix_person_p_eintr_name_beyond_ascii",
-     "CREATE INDEX [ix_person_p_eintr_name_beyond_ascii] ON [person] ([p-eintr-name]) WHERE length([p-eintr-name]) <> length(CAST([p-eintr-name] AS BLOB))"},
-    {"ix_person_fam_name_beyond_ascii",
-     "CREATE INDEX [ix_person_fam_name_beyond_ascii] ON [person] ([fam-name]) WHERE length([fam-name]) <> length(CAST([fam-name] AS BLOB))"},
 };
 
 bool run(sqlite3 *db, const char *sql)

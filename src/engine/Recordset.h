@@ -280,6 +280,9 @@ private:
     QString caseBlindIndexOn(const QString &table, const QString &column);
     // The key columns of an index after its first, in its order.
     QStringList indexTail(const QString &index);
+    // The rows per value of an index's first column, from the planner
+    // statistics; 0 when the file has none.
+    long rowsPerValue(const QString &index);
     void readKeysLater();
     void keysFromRow(long index, std::vector<qint64> &keys) const { m_keys.row(index, keys); }
     int criteriaTable(const QString &criteria) const;

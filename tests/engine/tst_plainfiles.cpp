@@ -301,8 +301,7 @@ private slots:
     // A file written before the list indexes existed gets them when the
     // program opens it, with figures the planner reads, whether the file had
     // statistics or not; the name search in number order then reads the
-    // index alone, a list column's texts beyond ASCII are found through
-    // their own, and the rows and finds stay as they were.
+    // index alone, and the rows and finds stay as they were.
     void listIndexesAddedAtOpen_data()
     {
         QTest::addColumn<bool>("statistics");
@@ -318,10 +317,6 @@ private slots:
             sqlite3 *db = nullptr;
             sqlite3_open(QFile::encodeName(path).constData(), &db);
             // The index earlier versions had in its place; dropping an index drops its figures.
-            for (const char *index : {"betrieb_gem_kz", "betrieb_betr_nr", "betrieb_betr_hist_nr", "betrieb_b_eintr_name",
-                                      "betrieb_adresse_b_ort", "betrieb_adresse_b_strasse", "person_pers_nr",
-                                      "person_p_eintr_name", "person_fam_name"})
-                QVERIFY(run(db, QStringLiteral("DROP INDEX ix_%1_beyond_ascii").arg(QLatin1String(index))));
             QVERIFY(run(db, QStringLiteral("DROP INDEX ix_person_fam_name_pers_nr; "
                                            "CREATE INDEX [ix_person_fam_name] ON [person] ([fam-name]); "
                                            "INSERT INTO person ([pers-nr], [fam-name]) VALUES ('P3', 'Schulz'), "
@@ -360,14 +355,6 @@ private slots:
                                       "AND [fam-name] < 't' COLLATE NOCASE"))
                 .join(QLatin1Char(' '));
         QVERIFY2(plan.contains(QLatin1String("COVERING INDEX ix_person_fam_name_pers_nr")), qPrintable(plan));
-        // The texts beyond ASCII of each list column, found through an index
-        // of their own, which every SQLite tool keeps up to date.
-        QCOMPARE(plain.rows(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE '%beyond_ascii'")),
-                 QStringList{QStringLiteral("9")});
-        const QString beyond = QStringLiteral("FROM person WHERE length([fam-name]) <> length(CAST([fam-name] AS BLOB))");
-        QCOMPARE(plain.rows(QStringLiteral("SELECT [pers-nr] ") + beyond), QStringList{QStringLiteral("P4")});
-        const QString probe = plain.rows(QStringLiteral("EXPLAIN QUERY PLAN SELECT 1 ") + beyond).join(QLatin1Char(' '));
-        QVERIFY2(probe.contains(QLatin1String("INDEX ix_person_fam_name_beyond_ascii")), qPrintable(probe));
     }
 
     void oldFormIsRewrittenAtOpen_data() { files_data(); }

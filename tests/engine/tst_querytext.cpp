@@ -299,7 +299,7 @@ void TestQueryText::joinInSortOrder()
     QCOMPARE(plan->first, from);
     QCOMPARE(plan->second, where);
     // Every sort term's values are asked about, in the table that holds them.
-    QCOMPARE(probes.size(), topLevelParts(j->order).size());
+    QCOMPARE(probes.size(), 2 * topLevelParts(j->order).size());
 }
 
 void TestQueryText::walkPlan_data()
