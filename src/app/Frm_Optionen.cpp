@@ -105,7 +105,9 @@ void replaceWithTemplate(const QString &templatePath, const QString &database)
     // A template installed read-only must not give a database that takes no record.
     QFile::setPermissions(staging, QFile::permissions(staging) | QFile::ReadOwner | QFile::WriteOwner);
     engine::releaseFile(database);
-    // A journal left beside the old file would be replayed into the new one.
+    // A journal left beside the old file (a program killed in a transaction)
+    // would be replayed into the new one.
+    QFile::remove(database + QStringLiteral("-journal"));
     QFile::remove(database + QStringLiteral("-wal"));
     QFile::remove(database + QStringLiteral("-shm"));
     std::error_code ec;

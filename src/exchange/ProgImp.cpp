@@ -412,10 +412,6 @@ void TransferImport::importBlock(QString block)
         if (!db->isOpen())
             throw engine::EngineError(engine::err::ObjectClosed, QStringLiteral("DAO.Database"), g.Datei_DB_Daten);
         if (m_tuned.lock() != db) {
-            // Let the journal grow to some 32 MB before its pages are copied
-            // back: pages that many businesses touch are then written back
-            // once instead of again and again.
-            db->execute(QStringLiteral("PRAGMA wal_autocheckpoint=8000"));
             // Every business touches some twenty index pages spread over the
             // whole file; 8 MB keeps the inner ones at hand.
             db->execute(QStringLiteral("PRAGMA cache_size=-8000"));

@@ -5,6 +5,8 @@
 #include "record/Frm_Start.h"
 #include "storage/ErrorLog.h"
 
+#include <sqlite3.h>
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -424,6 +426,8 @@ private slots:
         QTest::newRow("Yes") << "yes" << 0 << "Datenbank leeren!|64|Die Datenbank wurde gelöscht und ersetzt!";
         QTest::newRow("template missing") << "no template" << 1 << "Datenbank leeren!|48|Die leere Datenbank-Vorlage";
         QTest::newRow("database missing") << "no database" << 1 << "";
+        QTest::newRow("journal of a killed program beside it") << "journal" << 0
+                                                             << "Datenbank leeren!|64|Die Datenbank wurde gelöscht und ersetzt!";
     }
 
     void emptiesTheDatabase()
@@ -442,6 +446,23 @@ private slots:
             QVERIFY(QFile::remove(m_app->fx.path(QStringLiteral("px_4x_b.mdb"))));
         if (situation == QLatin1String("no database"))
             G().Datei_DB_offen = m_app->fx.path(QStringLiteral("DB/fehlt.mdb"));
+        if (situation == QLatin1String("journal")) {
+            // A program killed in a transaction leaves its journal: the old
+            // file's pages, which must not be played into the new file.
+            const QByteArray path = QFile::encodeName(offen);
+            sqlite3 *other = nullptr;
+            QCOMPARE(sqlite3_open(path.constData(), &other), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(other,
+                                  "PRAGMA cache_size=1; BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                  "FROM n WHERE i < 2000) INSERT INTO betrieb ([betr-nr], [b-eintr-name]) SELECT i, "
+                                  "printf('%0500d', i) FROM n",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            QVERIFY(QFile::copy(offen + QStringLiteral("-journal"), offen + QStringLiteral(".hot")));
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+            QVERIFY(QFile::rename(offen + QStringLiteral(".hot"), offen + QStringLiteral("-journal")));
+        }
         o->Command4[0]->click();
         G().Datei_DB_offen = offen;
 
@@ -457,6 +478,18 @@ private slots:
         // No half-copied file stays behind.
         QDir db(m_app->fx.path(QStringLiteral("DB")));
         QCOMPARE(db.entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".leer")), QStringList());
+        if (situation == QLatin1String("journal")) {
+            QVERIFY(!QFile::exists(offen + QStringLiteral("-journal")));
+            sqlite3 *check = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(offen).constData(), &check), SQLITE_OK);
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(check, "PRAGMA integrity_check", -1, &st, nullptr);
+            QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+            const QString verdict = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+            sqlite3_close(check);
+            QCOMPARE(verdict, QStringLiteral("ok"));
+        }
     }
 
     void showsAndDeletesTheLog()
