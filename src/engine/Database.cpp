@@ -236,7 +236,7 @@ sqlite3 *openLocked(const QString &found, const QString &sourcePath, const QStri
     // pending statement.
     releaseFile(found);
     // Whatever of this process still holds the file is not the program's.
-    const QList<int> before = platform::openFileHolders(found).own;
+    const QList<int> before = platform::ownDescriptorsOf(found);
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(found).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(db);

@@ -107,14 +107,7 @@ bool FarMatch::walkedRowsFrom(Connection &conn, const QString &source, const Ran
 {
     // In the index's order in the list's direction, as the walk reads it:
     // rows with equal keys come as the list breaks their ties.
-    const QString direction = m_descending ? QStringLiteral(" DESC") : QString();
-    QString ties;
-    for (const QString &term : m_plan.ties)
-        ties += term + direction + QStringLiteral(", ");
-    const QString scan =
-        QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 >= ?1 COLLATE NOCASE AND %2 < ?2 COLLATE NOCASE ORDER BY %2 "
-                       "COLLATE NOCASE%4, %5%1%4")
-            .arg(m_plan.leadRowid, m_plan.column, m_plan.leadTable, direction, ties);
+    const QString scan = m_plan.stretchSql(m_descending);
     KeyedPiece piece(m_descending, true);
     // The stretches in the index's order (its case-blind bytes), the
     // list's direction.

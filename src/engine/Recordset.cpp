@@ -281,6 +281,9 @@ bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
         // case, which a walk of its index has as its sort term already: named
         // twice, the planner no longer sees the index serve the order.
         bool caseBlindFirst = false;
+        // That column's case-blind index ("" when it has none) and its further columns.
+        QString index;
+        QStringList tail;
     };
     const Ties ties = [&] {
         Ties t;
@@ -297,11 +300,12 @@ bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
             t.lead = refOf(first, join->refs, &column);
             if (t.lead >= 0) {
                 order.move(t.lead, 0);
-                const QString index = caseBlindIndexOn(join->tables.at(t.lead), column);
+                t.index = caseBlindIndexOn(join->tables.at(t.lead), column);
+                t.tail = indexTail(t.index);
                 if (german)
                     t.terms << first + QStringLiteral(" COLLATE NOCASE");
                 t.caseBlindFirst = german;
-                for (const QString &c : indexTail(index))
+                for (const QString &c : std::as_const(t.tail))
                     t.terms << QStringLiteral("%1.[%2] COLLATE NOCASE").arg(join->refs.at(t.lead), c);
             }
         }
@@ -353,16 +357,15 @@ bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
                 keys = keysText(*fast, streaming->first, streaming->second, true);
                 // The same walked from the other end finds the last row at once.
                 QStringList reversed;
-                for (const QString &term : topLevelParts(fast->order)) {
+                const auto reverse = [&reversed](const QString &term) {
                     bool descending = false;
                     const QString plain = withoutDirection(term, &descending);
                     reversed << (descending ? plain : plain + QStringLiteral(" DESC"));
-                }
-                for (const QString &term : ties.terms.mid(ties.caseBlindFirst ? 1 : 0)) {
-                    bool descending = false;
-                    const QString plain = withoutDirection(term, &descending);
-                    reversed << (descending ? plain : plain + QStringLiteral(" DESC"));
-                }
+                };
+                for (const QString &term : topLevelParts(fast->order))
+                    reverse(term);
+                for (const QString &term : ties.terms.mid(ties.caseBlindFirst ? 1 : 0))
+                    reverse(term);
                 PlainJoin back = *fast;
                 back.order.clear();
                 lastKeySql = keysText(back, streaming->first, streaming->second) + QStringLiteral(" ORDER BY ")
@@ -398,13 +401,12 @@ bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
     std::optional<SortedWalk::Plan> walk;
     std::unique_ptr<SortedWalk> walker;
     if (m_background && keys == exactKeys)
-        walk = sortedWalkPlan(*join, tables, rowids,
-                              [this](const QString &table, const QString &column) -> std::optional<QStringList> {
-                                  const QString index = caseBlindIndexOn(table, column);
-                                  if (index.isEmpty())
-                                      return std::nullopt;
-                                  return indexTail(index);
-                              });
+        // The plan asks about the first sort column only: its index was looked up above.
+        walk = sortedWalkPlan(*join, tables, rowids, [&ties](const QString &, const QString &) -> std::optional<QStringList> {
+            if (ties.index.isEmpty())
+                return std::nullopt;
+            return ties.tail;
+        });
     sqlite3_stmt *keyStatement = nullptr;
     try {
         // The select list must read the same columns through the rowids.

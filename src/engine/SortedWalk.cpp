@@ -168,18 +168,13 @@ public:
         // Every reading goes in the index's order, the direction of the
         // sort: rows with equal keys then come as the sort breaks their ties.
         const QString direction = descending ? QStringLiteral(" DESC") : QString();
-        QString ties;
-        for (const QString &term : plan.ties)
-            ties += term + direction + QStringLiteral(", ");
-        ties += plan.leadRowid + direction;
+        const QString ties = plan.tieOrder(descending);
         const QString inOrder = QStringLiteral(" ORDER BY %1 COLLATE NOCASE%2, %3").arg(plan.column, direction, ties);
         const QString head = QStringLiteral("SELECT %1, jet_sortkey(%2) FROM %3 WHERE ").arg(plan.leadRowid, plan.column, plan.leadTable);
         m_nullSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IS NULL ORDER BY %4").arg(plan.leadRowid, plan.leadTable, plan.column, ties);
         m_belowSql = head + QStringLiteral("%1 < ?1 COLLATE NOCASE").arg(plan.column) + inOrder;
         // Only texts lie between two texts: their keys are built here.
-        m_pieceSql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 >= ?1 COLLATE NOCASE AND %2 < ?2 COLLATE NOCASE")
-                         .arg(plan.leadRowid, plan.column, plan.leadTable)
-                     + inOrder;
+        m_pieceSql = plan.stretchSql(descending);
         m_nextStartSql = QStringLiteral("SELECT CAST(substr(%1, 1, 1) AS BLOB), jet_sortkey(substr(%1, 1, 1)) FROM %2 "
                                         "WHERE %1 >= ?1 COLLATE NOCASE ORDER BY %1 COLLATE NOCASE LIMIT 1")
                              .arg(plan.column, plan.leadTable);
@@ -446,6 +441,22 @@ private:
 };
 
 } // namespace
+
+QString SortedWalk::Plan::tieOrder(bool descending) const
+{
+    const QString direction = descending ? QStringLiteral(" DESC") : QString();
+    QString order;
+    for (const QString &term : ties)
+        order += term + direction + QStringLiteral(", ");
+    return order + leadRowid + direction;
+}
+
+QString SortedWalk::Plan::stretchSql(bool descending) const
+{
+    return QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 >= ?1 COLLATE NOCASE AND %2 < ?2 COLLATE NOCASE ORDER BY %2 "
+                          "COLLATE NOCASE%4, %5")
+        .arg(leadRowid, column, leadTable, descending ? QStringLiteral(" DESC") : QString(), tieOrder(descending));
+}
 
 SortedWalk::SortedWalk(std::shared_ptr<Connection> conn, Plan plan, QString source)
     : m_conn(std::move(conn)), m_plan(std::move(plan)), m_source(std::move(source))

@@ -40,6 +40,13 @@ public:
         QStringList ties;
         // The direction of the first sort term, which the ties take too.
         bool descending = false;
+
+        // The lead's rowid after `ties`, in the direction given: the order
+        // in which the column's index holds rows of one text.
+        QString tieOrder(bool descending) const;
+        // The lead rows (rowid, column) of one stretch [?1, ?2) of the
+        // column's index, in its order and the direction given.
+        QString stretchSql(bool descending) const;
     };
     class Lead;
 

@@ -48,6 +48,20 @@ template <typename Found> void scanDescriptors(int procFd, const char *pid, dev_
 
 } // namespace
 
+QList<int> ownDescriptorsOf(const QString &path)
+{
+    QList<int> own;
+    struct stat target {};
+    if (::stat(QFile::encodeName(path).constData(), &target) != 0)
+        return own;
+    const int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (procFd < 0)
+        return own;
+    scanDescriptors(procFd, "self", target.st_dev, target.st_ino, [&](int fd) { own << fd; });
+    ::close(procFd);
+    return own;
+}
+
 FileHolders openFileHolders(const QString &path)
 {
     FileHolders holders;

@@ -16,5 +16,8 @@ struct FileHolders
 };
 
 FileHolders openFileHolders(const QString &path);
+// The descriptors of this process alone: a look at its own table, not at
+// every process's.
+QList<int> ownDescriptorsOf(const QString &path);
 
 } // namespace platform

@@ -234,32 +234,53 @@ private slots:
     }
 
     // With a rollback journal, another program's open read transaction
-    // keeps a commit from writing: the commit waits for the lock, then fails
-    // and takes its transaction back; the next one is stored.
+    // keeps a commit from writing: the commit waits for the lock, then fails.
+    // SQLite keeps its transaction open then; the engine must take it back,
+    // or every later write is lost when the file closes and the reader stays
+    // locked out. The next write, in a transaction or alone, is stored.
+    void commitWaitsForAReaderThenFails_data()
+    {
+        QTest::addColumn<bool>("inTransaction");
+        QTest::newRow("next transaction") << true;
+        QTest::newRow("single write") << false;
+    }
     void commitWaitsForAReaderThenFails()
     {
+        QFETCH(bool, inTransaction);
         const QString path = copyTemplate(m_dir, QStringLiteral("px_4x_b.mdb"));
         setLockWait(300);
         auto db = Database::open(path);
+        const auto insert = [&db](const char *nr) {
+            db->execute(QStringLiteral("INSERT INTO betrieb ([betr-nr], [betr-hist-nr]) VALUES ('%1', '0')")
+                            .arg(QLatin1String(nr)));
+        };
+        insert("vorher");
         DatabaseHolder reader;
         QCOMPARE(reader.open(path), QStringLiteral("open"));
         QCOMPARE(reader.run(QStringLiteral("BEGIN")), QStringLiteral("ok"));
         QCOMPARE(reader.run(QStringLiteral("SELECT count(*) FROM betrieb")), QStringLiteral("ok"));
 
         db->beginTrans();
-        db->execute(QStringLiteral("INSERT INTO betrieb ([betr-nr], [betr-hist-nr]) VALUES ('1', '0')"));
+        insert("verweigert");
         QCOMPARE(errorOf([&] { db->commitTrans(); }), err::FileInUse);
         db->rollback(); // the usual answer to a failed commit: nothing left to take back
+        QCOMPARE(db->connection()->transactionDepth(), 0);
         QCOMPARE(reader.run(QStringLiteral("COMMIT")), QStringLiteral("ok"));
-
-        db->beginTrans();
-        db->execute(QStringLiteral("INSERT INTO betrieb ([betr-nr], [betr-hist-nr]) VALUES ('2', '0')"));
-        db->commitTrans();
+        // Nothing of the refused transaction holds the file for the others.
+        QCOMPARE(reader.run(QStringLiteral("INSERT INTO betrieb ([betr-nr], [betr-hist-nr]) VALUES ('fremd', '0')")),
+                 QStringLiteral("ok"));
         reader.close();
-        QCOMPARE(PlainSqlite(path).rows(QStringLiteral("SELECT [betr-nr] FROM betrieb")), QStringList{QStringLiteral("2")});
-        QCOMPARE(sideFiles(path), QStringList());
+
+        if (inTransaction)
+            db->beginTrans();
+        insert("danach");
+        if (inTransaction)
+            db->commitTrans();
         db->close();
         releaseFile(path);
+        QCOMPARE(PlainSqlite(path).rows(QStringLiteral("SELECT [betr-nr] FROM betrieb ORDER BY rowid")),
+                 (QStringList{QStringLiteral("vorher"), QStringLiteral("fremd"), QStringLiteral("danach")}));
+        QCOMPARE(sideFiles(path), QStringList());
     }
 };
 
