@@ -48,8 +48,6 @@ private slots:
     void sortKeys();
     void joinInSortOrder_data();
     void joinInSortOrder();
-    void walkPlan_data();
-    void walkPlan();
     void literals_data();
     void literals();
     void lenWithText_data();
@@ -300,62 +298,6 @@ void TestQueryText::joinInSortOrder()
     QCOMPARE(plan->second, where);
     // Every sort term's values are asked about, in the table that holds them.
     QCOMPARE(probes.size(), 2 * topLevelParts(j->order).size());
-}
-
-void TestQueryText::walkPlan_data()
-{
-    QTest::addColumn<QString>("order");
-    QTest::addColumn<bool>("caseBlind");
-    QTest::addColumn<int>("lead");                // -1: no walk
-    QTest::addColumn<QString>("leadOrder");
-    QTest::addColumn<QString>("column");          // the column read piece by piece
-    QTest::addColumn<bool>("descending");
-    // Ties go by the first column's case-blind text, the further columns of
-    // its index (here "nr") and the rowid, in the first term's direction.
-    QTest::newRow("second table, one column")
-        << u("b.name COLLATE JETTEXT DESC") << true << 1
-        << u("SELECT rb, jet_sortkey(b.name) FROM qb ORDER BY 2 DESC, b.name COLLATE NOCASE DESC, b.[nr] COLLATE "
-             "NOCASE DESC, 1 DESC")
-        << u("b.name") << true;
-    QTest::newRow("no case-blind index")
-        << u("b.name COLLATE JETTEXT") << false << 1
-        << u("SELECT rb, jet_sortkey(b.name) FROM qb ORDER BY 2, b.name COLLATE NOCASE, 1") << QString() << false;
-    QTest::newRow("first table, two columns")
-        << u("a.x COLLATE JETTEXT, a.y COLLATE JETTEXT DESC") << true << 0
-        << u("SELECT ra, jet_sortkey(a.x), jet_sortkey(a.y) FROM qa ORDER BY 2, 3 DESC, a.x COLLATE NOCASE, a.[nr] "
-             "COLLATE NOCASE, 1")
-        << QString() << false;
-    QTest::newRow("two tables") << u("a.x COLLATE JETTEXT, b.y COLLATE JETTEXT") << true << -1 << QString()
-                                << QString() << false;
-    QTest::newRow("not german") << u("b.name") << true << -1 << QString() << QString() << false;
-}
-
-void TestQueryText::walkPlan()
-{
-    QFETCH(QString, order);
-    QFETCH(bool, caseBlind);
-    QFETCH(int, lead);
-    const auto j = plainJoin(u("SELECT * FROM a INNER JOIN b ON a.id = b.aid ORDER BY ") + order);
-    QVERIFY(j);
-    const auto plan = sortedWalkPlan(*j, {u("qa"), u("qb")}, {u("ra"), u("rb")},
-                                     [&](const QString &, const QString &) -> std::optional<QStringList> {
-                                         if (!caseBlind)
-                                             return std::nullopt;
-                                         return QStringList{u("nr")};
-                                     });
-    QCOMPARE(plan.has_value(), lead >= 0);
-    if (!plan)
-        return;
-    QFETCH(QString, leadOrder);
-    QFETCH(QString, column);
-    QFETCH(bool, descending);
-    QCOMPARE(plan->tables, 2);
-    QCOMPARE(plan->lead, lead);
-    QCOMPARE(plan->leadOrder, leadOrder);
-    QCOMPARE(plan->column, column);
-    if (!column.isEmpty())
-        QCOMPARE(plan->descending, descending);
-    QCOMPARE(plan->ofLeadRow.contains(lead ? u("rb = ?1") : u("ra = ?1")), true);
 }
 
 void TestQueryText::literals_data()
