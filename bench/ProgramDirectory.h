@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/Database.h"
+#include "platform/FileSystem.h"
 #include "storage/DatabaseHandling.h"
 #include "storage/Declare.h"
 #include "storage/Options.h"
@@ -10,10 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <functional>
 
 namespace bench {
 
-inline void setUpProgramDirectory(const QString &root)
+// `beforeLoad` may fill the working database (its path given) before the
+// program opens it.
+inline void setUpProgramDirectory(const QString &root,
+                                  const std::function<void(const QString &)> &beforeLoad = {})
 {
     for (const char *sub : {"Log", "Dat", "DB"})
         QDir(root).mkpath(QString::fromLatin1(sub));
@@ -33,6 +38,8 @@ inline void setUpProgramDirectory(const QString &root)
         engine::Database::open(g.Verz_DB + QStringLiteral("PX_Org.mdb"), true, false, QStringLiteral("; pwd=wexor"));
     g.RS_Optionen = g.Datenbank_Org->openRecordset(QStringLiteral("Optionen"));
     A_org_lesen();
+    if (beforeLoad)
+        beforeLoad(platform::resolvePath(g.Datei_DB_Daten));
     DB_Load();
 }
 

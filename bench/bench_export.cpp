@@ -12,6 +12,7 @@
 // 10,000 businesses/s or more and its peak memory at 120 MB or less.
 //
 //   bench_export [businesses ...]   (default 10000 100000 300000)
+#include "ProgramDirectory.h"
 #include "TransferBench.h"
 
 #include "exchange/DateColumns.h"
@@ -287,32 +288,14 @@ int runOneSize(int businesses)
 {
     QTemporaryDir dir;
     const QString root = dir.path() + QLatin1Char('/');
-    for (const char *sub : {"Log", "Dat", "DB"})
-        QDir(root).mkpath(QString::fromLatin1(sub));
-    for (const char *file : {"PX_Org.mdb", "px_4x_b.mdb", "px_4x_m.mdb"}) {
-        const QString target = root + QStringLiteral("DB/") + QString::fromLatin1(file);
-        QFile::copy(QStringLiteral(PLOXA_PROGRAM_DIR "/") + QString::fromLatin1(file), target);
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    }
-    Declare &g = G();
-    g.Verz_Programm = root;
-    g.Verz_Dat = root + QStringLiteral("Dat/");
-    g.Verz_Log = root + QStringLiteral("Log/");
-    g.Verz_DB = root + QStringLiteral("DB/");
-    g.DB_Passwort = QStringLiteral("wexor");
-    g.forms.processEvents = [] { QCoreApplication::processEvents(); };
     platform::MessageService::setScript([](const platform::MessageRecord &) { return platform::vbYes; });
-    g.Datenbank_Org =
-        engine::Database::open(g.Verz_DB + QStringLiteral("PX_Org.mdb"), true, false, QStringLiteral("; pwd=wexor"));
-    g.RS_Optionen = g.Datenbank_Org->openRecordset(QStringLiteral("Optionen"));
-    A_org_lesen();
-    const QString working = platform::resolvePath(g.Datei_DB_Daten);
-    {
+    bench::setUpProgramDirectory(root, [businesses](const QString &working) {
         bench::RawDb raw(working);
         bench::rawImport(raw, businesses, false);
         bench::checkCounts(raw, businesses, "filling the working database");
-    }
-    DB_Load();
+    });
+    Declare &g = G();
+    g.forms.processEvents = [] { QCoreApplication::processEvents(); };
     const double memoryBefore = bench::peakMegabytes();
 
     exchange::ExportHeader header;
@@ -336,7 +319,7 @@ int runOneSize(int businesses)
     double raw = 0;
     std::map<QString, long> read;
     {
-        bench::RawDb db(working);
+        bench::RawDb db(platform::resolvePath(g.Datei_DB_Daten));
         RawExport writer(db, rawPath);
         t.restart();
         writer.run();
