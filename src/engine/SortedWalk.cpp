@@ -3,6 +3,7 @@
 #include "engine/Connection.h"
 #include "engine/EngineError.h"
 #include "engine/KeyedPiece.h"
+#include "engine/SqlFunctions.h"
 
 #include <sqlite3.h>
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <map>
 
 namespace engine {
 
@@ -149,21 +151,60 @@ private:
     bool m_done = false;
 };
 
+// Where a sort's order of two texts is first decided: the text's primary
+// key (letters without case and accents, "ß" as "ss"), then the rest.
+QByteArray sortKeyOf(const QByteArray &text)
+{
+    QByteArray key(qsizetype(sortKeyCapacity(int(text.size()))), Qt::Uninitialized);
+    auto *k = reinterpret_cast<unsigned char *>(key.data());
+    key.truncate(writeSortKey(reinterpret_cast<const unsigned char *>(text.constData()), int(text.size()), k) - k);
+    return key;
+}
+
+QByteArray primaryOf(const QByteArray &text)
+{
+    const QByteArray key = sortKeyOf(text);
+    return key.left(key.indexOf('\0'));
+}
+
+// The whole UTF-8 character of `bytes` that starts at `at`.
+QByteArray characterAt(const QByteArray &bytes, qsizetype at)
+{
+    const auto lead = static_cast<unsigned char>(bytes.at(at));
+    const int length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    return bytes.mid(at, length);
+}
+
+int characterCount(const QByteArray &bytes)
+{
+    int n = 0;
+    for (const char b : bytes)
+        n += (static_cast<unsigned char>(b) & 0xC0) != 0x80;
+    return n;
+}
+
 // The lead rows of a sort by one text column with a case-blind index, read
-// piece by piece through that index: all rows without a value, those below
-// any character, those whose text starts with each plain ASCII character
-// in turn (the index holds them in one stretch, and their keys all start
-// with that character), and those that start beyond ASCII, whose keys go
-// to the piece whose range of first key bytes holds theirs. Only the piece
-// reached is read and sorted, both a slice at a time when a deadline is
-// given. `extremeOnly` hands out just the first group, found without
-// sorting: enough for the last row, in most lists.
+// through that index a piece at a time: all rows without a value, those
+// below any character, then the texts piece by piece. A piece holds the
+// texts whose primary key starts alike; it is made of stretches of the
+// index (the texts that start with some characters, or equal a text), and
+// a piece too large to sort at once is opened up by the next character of
+// its texts, found by one index lookup each: the texts that end there first
+// (equal in the primary key, they differ only in case and accents, and a
+// stretch of one text holds them in the order ties go), then one piece for
+// each next letter, whatever spelling it has in the texts. So no piece is
+// larger than the plan's limit unless its texts are equal, and those come
+// straight from the index; what a piece costs does not depend on how the
+// texts are spread. Reading and sorting go a slice at a time when a
+// deadline is given. `extremeOnly` hands out just the first group: enough
+// for the last row, in most lists.
 class PiecewiseLead : public SortedWalk::Lead
 {
 public:
     PiecewiseLead(Connection &conn, const SortedWalk::Plan &plan, bool descending, const QString &source,
                   bool extremeOnly = false)
-        : m_conn(conn), m_source(source), m_descending(descending), m_extremeOnly(extremeOnly)
+        : m_conn(conn), m_source(source), m_descending(descending), m_extremeOnly(extremeOnly),
+          m_limit(plan.pieceRows)
     {
         // Every reading goes in the index's order, the direction of the
         // sort: rows with equal keys then come as the sort breaks their ties.
@@ -173,26 +214,31 @@ public:
         const QString head = QStringLiteral("SELECT %1, jet_sortkey(%2) FROM %3 WHERE ").arg(plan.leadRowid, plan.column, plan.leadTable);
         m_nullSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IS NULL ORDER BY %4").arg(plan.leadRowid, plan.leadTable, plan.column, ties);
         m_belowSql = head + QStringLiteral("%1 < ?1 COLLATE NOCASE").arg(plan.column) + inOrder;
-        // Only texts lie between two texts: their keys are built here.
-        m_pieceSql = plan.stretchSql(descending);
-        m_nextStartSql = QStringLiteral("SELECT CAST(substr(%1, 1, 1) AS BLOB), jet_sortkey(substr(%1, 1, 1)) FROM %2 "
-                                        "WHERE %1 >= ?1 COLLATE NOCASE ORDER BY %1 COLLATE NOCASE LIMIT 1")
-                             .arg(plan.column, plan.leadTable);
-        // Stages ascending: no value, below any character, each first
-        // character as the index orders them (capitals count as small
-        // letters, and no key starts with one), beyond ASCII.
-        std::vector<Stage> stages{{Stage::Null, 0, 0}, {Stage::Below, 0, 1}};
-        for (int c = 1; c < 0x80; ++c)
-            if (c < 'A' || c > 'Z')
-                stages.push_back({Stage::Piece, c, 0});
-        for (size_t i = 2; i < stages.size(); ++i)
-            stages[i].to = i + 1 < stages.size() ? stages[i + 1].from : 0x80;
-        stages.push_back({Stage::Beyond, 0x80, 0x100});
-        if (descending)
-            std::reverse(stages.begin(), stages.end());
-        m_stages = std::move(stages);
+        m_rangeSql = plan.stretchSql(descending);
+        m_equalSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1 COLLATE NOCASE").arg(plan.leadRowid, plan.leadTable, plan.column)
+                     + inOrder;
+        m_countSql = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %2 >= ?1 COLLATE NOCASE AND %2 < ?2 "
+                                    "COLLATE NOCASE LIMIT ?3)")
+                         .arg(plan.leadTable, plan.column);
+        const QString next = QStringLiteral("SELECT CAST(substr(%1, 1, ?3) AS BLOB) FROM %2 WHERE %1 >= ?1 COLLATE NOCASE%3 "
+                                            "ORDER BY %1 COLLATE NOCASE LIMIT 1");
+        m_nextSql = next.arg(plan.column, plan.leadTable, QStringLiteral(" AND %1 < ?2 COLLATE NOCASE").arg(plan.column));
+        m_nextOpenSql = next.arg(plan.column, plan.leadTable, QString());
+        m_anyEqualSql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?1 COLLATE NOCASE LIMIT 1").arg(plan.leadTable, plan.column);
+        // Ascending: no value, below any character, the texts. The texts
+        // start as one piece of every primary key, too large to sort.
+        Work texts{Work::Texts, Piece{}};
+        texts.piece.stretches.push_back(Stretch{});
+        texts.piece.large = true;
+        m_todo = {Work{Work::Null, {}}, Work{Work::Below, {}}, std::move(texts)};
+        if (!descending)
+            std::reverse(m_todo.begin(), m_todo.end());
     }
-    ~PiecewiseLead() override { sqlite3_finalize(m_piece); }
+    ~PiecewiseLead() override
+    {
+        for (sqlite3_stmt *st : {m_range, m_equal, m_count, m_next, m_nextOpen, m_anyEqual})
+            sqlite3_finalize(st);
+    }
 
     // Whether every value above ASCII is a text that starts with a whole
     // character: a blob (after every text in the index) or a stray byte
@@ -224,39 +270,45 @@ public:
     {
         const size_t before = ends.size();
         while (ends.size() == before) {
-            if (!m_inPiece) {
-                if (m_stageAt == m_stages.size())
-                    return Step::End;
-                const Stage stage = m_stages[m_stageAt++];
-                if (stage.kind == Stage::Null) {
-                    rowidsWithoutValue(rows, ends);
-                    continue;
-                }
-                if (stage.kind == Stage::Below) {
-                    // Numbers sort here too; there are few such rows.
-                    std::vector<Entry> entries;
-                    read(m_belowSql, QByteArray(1, '\x01'), {}, entries);
-                    if (m_extremeOnly) {
-                        extremeGroup(entries, rows, ends);
-                    } else {
-                        sortEntries(entries, m_descending);
-                        groupEntries(entries, rows, ends);
-                    }
-                    continue;
-                }
-                m_ranges.clear();
-                if (stage.kind == Stage::Piece)
-                    m_ranges.emplace_back(QByteArray(1, char(stage.from)), QByteArray(1, char(stage.to)));
-                for (const auto &[start, first] : beyondStarts())
-                    if (first >= stage.from && first < stage.to)
-                        m_ranges.emplace_back(start, pastStart(start));
-                if (m_descending)
-                    std::reverse(m_ranges.begin(), m_ranges.end());
-                m_rangeAt = 0;
-                m_keyed = KeyedPiece(m_descending, m_extremeOnly);
-                m_inPiece = true;
+            if (m_todo.empty())
+                return Step::End;
+            Work &work = m_todo.back();
+            if (work.kind == Work::Null) {
+                m_todo.pop_back();
+                rowidsWithoutValue(rows, ends);
+                continue;
             }
-            if (!readPiece(deadline))
+            if (work.kind == Work::Below) {
+                m_todo.pop_back();
+                // Numbers sort here too; there are few such rows.
+                std::vector<Entry> entries;
+                read(m_belowSql, QByteArray(1, '\x01'), {}, entries);
+                if (m_extremeOnly) {
+                    extremeGroup(entries, rows, ends);
+                } else {
+                    sortEntries(entries, m_descending);
+                    groupEntries(entries, rows, ends);
+                }
+                continue;
+            }
+            Piece &piece = work.piece;
+            if (!m_reading) {
+                if (piece.equalTexts) {
+                    orderEqualTexts(piece);
+                } else if (piece.large || larger(piece)) {
+                    openUp();
+                    continue;
+                }
+                m_reading = true;
+                m_stretchAt = 0;
+                m_keyed = KeyedPiece(m_descending, m_extremeOnly);
+            }
+            if (piece.equalTexts) {
+                if (!readEqualTexts(piece, rows, ends, deadline))
+                    return Step::Pending;
+                continue;
+            }
+            if (!readPiece(piece, deadline))
                 return Step::Pending;
             if (m_extremeOnly) {
                 if (const std::vector<qint64> first = m_keyed.firstGroup(); !first.empty()) {
@@ -269,37 +321,241 @@ public:
                 m_keyed.groups(rows, ends);
             }
             m_keyed = KeyedPiece();
-            m_inPiece = false;
+            m_reading = false;
+            m_todo.pop_back();
         }
         if (m_extremeOnly)
-            m_stageAt = m_stages.size();
+            m_todo.clear();
         return Step::Groups;
     }
-    bool finished() const override { return m_stageAt == m_stages.size() && !m_inPiece; }
+    bool finished() const override { return m_todo.empty(); }
 
 private:
-    struct Stage
+    // Texts that start with `text` (its ASCII letters in small case, as the
+    // index compares them), or with `equal` those equal to it; `primary` is
+    // the primary key of `text`.
+    struct Stretch
     {
-        enum Kind { Null, Below, Piece, Beyond } kind;
-        int from, to; // the first bytes of the keys it holds: from <= byte < to
+        QByteArray text, primary;
+        bool equal = false;
     };
+    // The texts whose primary key starts with `primary`, in stretches in
+    // the index's order (ascending). `equalTexts`: every stretch holds one
+    // text, equal to `primary` in the primary key. `large`: known to hold
+    // more rows than are sorted at once.
+    struct Piece
+    {
+        QByteArray primary;
+        std::vector<Stretch> stretches;
+        bool equalTexts = false;
+        bool large = false;
+    };
+    struct Work
+    {
+        enum Kind { Null, Below, Texts } kind;
+        Piece piece;
+    };
+    // Rows of equal texts handed out at a time: the groups need not end
+    // where the texts change, only where their reading pauses.
+    static constexpr size_t kEqualRows = 4096;
+
     Connection &m_conn;
     QString m_source;
     bool m_descending;
     bool m_extremeOnly;
-    std::vector<Stage> m_stages;
-    size_t m_stageAt = 0;
-    QString m_nullSql, m_belowSql, m_pieceSql, m_nextStartSql;
-    sqlite3_stmt *m_piece = nullptr;
-    // The piece being read: its stretches of the index, the one being read
-    // (its statement bound and stepping) and the rows so far.
-    bool m_inPiece = false;
-    std::vector<std::pair<QByteArray, QByteArray>> m_ranges;
-    size_t m_rangeAt = 0;
-    bool m_pieceBound = false;
+    int m_limit;
+    std::vector<Work> m_todo; // the next at the back
+    QString m_nullSql, m_belowSql, m_rangeSql, m_equalSql, m_countSql, m_nextSql, m_nextOpenSql, m_anyEqualSql;
+    sqlite3_stmt *m_range = nullptr, *m_equal = nullptr, *m_count = nullptr, *m_next = nullptr,
+                 *m_nextOpen = nullptr, *m_anyEqual = nullptr;
+    // The piece at the back being read: the stretch being read (its
+    // statement bound and stepping) and the rows so far.
+    bool m_reading = false;
+    size_t m_stretchAt = 0;
+    bool m_bound = false;
     KeyedPiece m_keyed;
-    bool m_beyondStartsRead = false;
-    std::vector<std::pair<QByteArray, int>> m_beyondStarts;
+
+    sqlite3_stmt *statement(sqlite3_stmt *&st, const QString &sql)
+    {
+        if (!st)
+            st = m_conn.prepare(sql, m_source);
+        return st;
+    }
+    static void bind(sqlite3_stmt *st, int at, const QByteArray &text)
+    {
+        sqlite3_bind_text(st, at, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    // SQLITE_ROW or SQLITE_DONE; throws on a failure, the statement reset.
+    int step(sqlite3_stmt *st, const QString &sql)
+    {
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            sqlite3_reset(st);
+            m_conn.raise(rc, m_source, sql);
+        }
+        return rc;
+    }
+
+    // The bound just after every text starting with `start` (whole
+    // characters, ASCII letters in small case).
+    QByteArray pastStart(QByteArray start) const
+    {
+        if (start.isEmpty() || static_cast<unsigned char>(start.back()) == 0xFF)
+            throw EngineError(err::ReservedError, m_source, m_nextSql);
+        start.back() = char(start.back() + 1);
+        return start;
+    }
+
+    // Whether the piece holds more rows than are sorted at once: index
+    // lookups that stop at the limit.
+    bool larger(const Piece &piece)
+    {
+        sqlite3_stmt *st = statement(m_count, m_countSql);
+        qint64 left = qint64(m_limit) + 1;
+        for (const Stretch &s : piece.stretches) {
+            bind(st, 1, s.text);
+            bind(st, 2, pastStart(s.text));
+            sqlite3_bind_int64(st, 3, left);
+            step(st, m_countSql);
+            left -= sqlite3_column_int64(st, 0);
+            sqlite3_reset(st);
+            if (left <= 0)
+                return true;
+        }
+        return false;
+    }
+
+    // Replaces the piece at the back by the pieces of its texts' next
+    // primary letter, the texts that end there first.
+    void openUp()
+    {
+        Piece whole = std::move(m_todo.back().piece);
+        m_todo.pop_back();
+        const qsizetype depth = whole.primary.size();
+        Piece ending{whole.primary, {}, true, false};
+        std::map<QByteArray, Piece> next;
+        const auto place = [&](Stretch s) {
+            const QByteArray letter = characterAt(s.primary, depth);
+            Piece &p = next[letter];
+            p.primary = whole.primary + letter;
+            p.stretches.push_back(std::move(s));
+        };
+        for (Stretch &s : whole.stretches) {
+            if (s.primary.size() > depth) {
+                // A "ß" was read as two letters: the stretch goes down whole.
+                place(std::move(s));
+                continue;
+            }
+            if (!s.text.isEmpty()) {
+                sqlite3_stmt *any = statement(m_anyEqual, m_anyEqualSql);
+                bind(any, 1, s.text);
+                const bool some = step(any, m_anyEqualSql) == SQLITE_ROW;
+                sqlite3_reset(any);
+                if (some)
+                    ending.stretches.push_back(Stretch{s.text, s.primary, true});
+            }
+            // Each next character once: a lookup at the first text past
+            // those that go on with the one found before.
+            const bool open = s.text.isEmpty();
+            const QString &sql = open ? m_nextOpenSql : m_nextSql;
+            sqlite3_stmt *st = open ? statement(m_nextOpen, m_nextOpenSql) : statement(m_next, m_nextSql);
+            const QByteArray to = open ? QByteArray() : pastStart(s.text);
+            QByteArray from = s.text + '\x01';
+            const int characters = characterCount(s.text) + 1;
+            for (;;) {
+                bind(st, 1, from);
+                if (!open)
+                    bind(st, 2, to);
+                sqlite3_bind_int(st, 3, characters);
+                if (step(st, sql) != SQLITE_ROW) {
+                    sqlite3_reset(st);
+                    break;
+                }
+                // The text found starts with the stretch's in another case,
+                // perhaps: only its next character is taken.
+                const int bytes = sqlite3_column_bytes(st, 0);
+                if (bytes <= s.text.size()) {
+                    sqlite3_reset(st);
+                    throw EngineError(err::ReservedError, m_source, sql);
+                }
+                QByteArray text = s.text + QByteArray(static_cast<const char *>(sqlite3_column_blob(st, 0)) + s.text.size(),
+                                                      bytes - s.text.size());
+                sqlite3_reset(st);
+                if (text.back() >= 'A' && text.back() <= 'Z')
+                    text.back() = char(text.back() - 'A' + 'a');
+                from = pastStart(text);
+                QByteArray primary = primaryOf(text);
+                if (primary.size() <= depth)
+                    throw EngineError(err::ReservedError, m_source, sql);
+                place(Stretch{std::move(text), std::move(primary), false});
+            }
+        }
+        // A piece that is all that is left of a large one is large too.
+        const bool alone = ending.stretches.empty() && next.size() == 1;
+        std::vector<Piece> order;
+        if (!ending.stretches.empty())
+            order.push_back(std::move(ending));
+        for (auto &[letter, piece] : next) {
+            std::sort(piece.stretches.begin(), piece.stretches.end(),
+                      [](const Stretch &a, const Stretch &b) { return a.text < b.text; });
+            piece.large = alone;
+            order.push_back(std::move(piece));
+        }
+        // The stack takes the first to come last.
+        if (!m_descending)
+            std::reverse(order.begin(), order.end());
+        for (Piece &p : order)
+            m_todo.push_back(Work{Work::Texts, std::move(p)});
+    }
+
+    // Texts equal in the primary key go by the rest of their keys, then by
+    // their case-blind texts, as ties do.
+    void orderEqualTexts(Piece &piece) const
+    {
+        std::vector<std::pair<QByteArray, Stretch>> keyed;
+        for (Stretch &s : piece.stretches)
+            keyed.emplace_back(sortKeyOf(s.text), std::move(s));
+        std::sort(keyed.begin(), keyed.end(), [this](const auto &a, const auto &b) {
+            const bool less = a.first != b.first ? a.first < b.first : a.second.text < b.second.text;
+            const bool greater = a.first != b.first ? a.first > b.first : a.second.text > b.second.text;
+            return m_descending ? greater : less;
+        });
+        piece.stretches.clear();
+        for (auto &k : keyed)
+            piece.stretches.push_back(std::move(k.second));
+    }
+
+    // Hands out the equal texts' rows straight from the index, a group at a
+    // time; false when the deadline passed before any. The piece goes when
+    // all are read.
+    bool readEqualTexts(Piece &piece, std::vector<qint64> &rows, std::vector<size_t> &ends,
+                        const QDeadlineTimer &deadline)
+    {
+        sqlite3_stmt *st = statement(m_equal, m_equalSql);
+        const size_t from = rows.size();
+        while (m_stretchAt < piece.stretches.size()) {
+            if (!m_bound) {
+                bind(st, 1, piece.stretches[m_stretchAt].text);
+                m_bound = true;
+            }
+            while (step(st, m_equalSql) == SQLITE_ROW) {
+                rows.push_back(sqlite3_column_int64(st, 0));
+                const size_t n = rows.size() - from;
+                if (n == kEqualRows || (n % 64 == 0 && deadline.hasExpired())) {
+                    ends.push_back(rows.size());
+                    return true;
+                }
+            }
+            sqlite3_reset(st);
+            m_bound = false;
+            ++m_stretchAt;
+        }
+        if (rows.size() > from)
+            ends.push_back(rows.size());
+        m_reading = false;
+        m_todo.pop_back();
+        return !deadline.hasExpired() || rows.size() > from;
+    }
 
     void rowidsWithoutValue(std::vector<qint64> &rows, std::vector<size_t> &ends)
     {
@@ -330,76 +586,33 @@ private:
             m_conn.raise(rc, m_source, sql);
     }
 
-    // Reads the piece's stretches on; false when the deadline passed first.
-    bool readPiece(const QDeadlineTimer &deadline)
+    // Reads the piece's stretches on, in the direction of the sort; false
+    // when the deadline passed first.
+    bool readPiece(const Piece &piece, const QDeadlineTimer &deadline)
     {
-        if (!m_piece)
-            m_piece = m_conn.prepare(m_pieceSql, m_source);
+        sqlite3_stmt *st = statement(m_range, m_rangeSql);
+        const size_t n = piece.stretches.size();
         int sinceCheck = 0;
-        while (m_rangeAt < m_ranges.size()) {
-            if (!m_pieceBound) {
-                const auto &[from, to] = m_ranges[m_rangeAt];
-                sqlite3_bind_text(m_piece, 1, from.constData(), int(from.size()), SQLITE_TRANSIENT);
-                sqlite3_bind_text(m_piece, 2, to.constData(), int(to.size()), SQLITE_TRANSIENT);
-                m_pieceBound = true;
+        while (m_stretchAt < n) {
+            const Stretch &s = piece.stretches[m_descending ? n - 1 - m_stretchAt : m_stretchAt];
+            if (!m_bound) {
+                bind(st, 1, s.text);
+                bind(st, 2, pastStart(s.text));
+                m_bound = true;
             }
-            int rc;
-            while ((rc = sqlite3_step(m_piece)) == SQLITE_ROW) {
-                m_keyed.add(sqlite3_column_int64(m_piece, 0), sqlite3_column_text(m_piece, 1), sqlite3_column_bytes(m_piece, 1));
+            while (step(st, m_rangeSql) == SQLITE_ROW) {
+                m_keyed.add(sqlite3_column_int64(st, 0), sqlite3_column_text(st, 1), sqlite3_column_bytes(st, 1));
                 if (++sinceCheck == 64) {
                     sinceCheck = 0;
                     if (deadline.hasExpired())
                         return false;
                 }
             }
-            sqlite3_reset(m_piece);
-            m_pieceBound = false;
-            if (rc != SQLITE_DONE)
-                m_conn.raise(rc, m_source, m_pieceSql);
-            ++m_rangeAt;
+            sqlite3_reset(st);
+            m_bound = false;
+            ++m_stretchAt;
         }
         return true;
-    }
-
-    // The characters the texts above ASCII start with, each with the first
-    // byte of its key, found by one index lookup each: the texts starting
-    // with one character lie in one stretch of the index.
-    const std::vector<std::pair<QByteArray, int>> &beyondStarts()
-    {
-        if (m_beyondStartsRead)
-            return m_beyondStarts;
-        m_beyondStartsRead = true;
-        sqlite3_stmt *st = m_conn.prepare(m_nextStartSql, m_source);
-        QByteArray from(1, '\x80');
-        for (;;) {
-            sqlite3_bind_text(st, 1, from.constData(), int(from.size()), SQLITE_TRANSIENT);
-            const int rc = sqlite3_step(st);
-            if (rc != SQLITE_ROW) {
-                sqlite3_finalize(st);
-                if (rc != SQLITE_DONE)
-                    m_conn.raise(rc, m_source, m_nextStartSql);
-                break;
-            }
-            const QByteArray start(static_cast<const char *>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
-            const int bytes = sqlite3_column_bytes(st, 1);
-            const int firstKeyByte = bytes > 0 ? *static_cast<const unsigned char *>(sqlite3_column_blob(st, 1)) : 0;
-            sqlite3_reset(st);
-            if (start.isEmpty() || (unsigned char)start.back() == 0xFF) {
-                sqlite3_finalize(st);
-                throw EngineError(err::ReservedError, m_source, m_nextStartSql);
-            }
-            m_beyondStarts.emplace_back(start, firstKeyByte);
-            from = pastStart(start);
-        }
-        return m_beyondStarts;
-    }
-
-    // The bound just after every text starting with `start` (a whole
-    // character, whose last byte is never 0xFF).
-    static QByteArray pastStart(QByteArray start)
-    {
-        start.back() = char(start.back() + 1);
-        return start;
     }
 
     // Entries sorted by their keys (reversed when descending), ties in the

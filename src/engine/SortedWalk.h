@@ -40,6 +40,9 @@ public:
         QStringList ties;
         // The direction of the first sort term, which the ties take too.
         bool descending = false;
+        // The most rows of one such column that are read and sorted at
+        // once; more are split by their next letters first.
+        int pieceRows = 8192;
 
         // The lead's rowid after `ties`, in the direction given: the order
         // in which the column's index holds rows of one text.

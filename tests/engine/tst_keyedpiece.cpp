@@ -187,8 +187,11 @@ void TestKeyedPiece::walkReadInShortSlices()
     }
     const auto database = Database::open(path);
     Connection *conn = database->connection().get();
+    // A limit of a few rows opens every piece up to its last letters.
+    for (const int pieceRows : {8192, 7})
     for (const bool descending : {false, true}) {
         SortedWalk::Plan plan;
+        plan.pieceRows = pieceRows;
         plan.tables = 1;
         plan.lead = 0;
         const QString direction = descending ? QStringLiteral(" DESC") : QString();
@@ -199,6 +202,9 @@ void TestKeyedPiece::walkReadInShortSlices()
         plan.leadRowid = QStringLiteral("t.rowid");
         plan.column = QStringLiteral("t.name");
         plan.descending = descending;
+        // The last row, found from the other end before any reading.
+        std::vector<qint64> last;
+        QCOMPARE(SortedWalk(database->connection(), plan, QStringLiteral("walk")).last(last), SQLITE_ROW);
         Keyset keys;
         keys.start(conn, QStringLiteral("walk"), 1, QString(), nullptr,
                    std::make_unique<SortedWalk>(database->connection(), plan, QStringLiteral("walk")), QString(),
@@ -220,6 +226,7 @@ void TestKeyedPiece::walkReadInShortSlices()
         }
         sqlite3_finalize(exact);
         QCOMPARE(long(keys.rows()), row);
+        QCOMPARE(last.front(), keys.key(row - 1, 0));
     }
 }
 
