@@ -236,7 +236,7 @@ public:
     }
     ~PiecewiseLead() override
     {
-        for (sqlite3_stmt *st : {m_range, m_equal, m_count, m_next, m_nextOpen, m_anyEqual})
+        for (sqlite3_stmt *st : {m_null, m_range, m_equal, m_count, m_next, m_nextOpen, m_anyEqual})
             sqlite3_finalize(st);
     }
 
@@ -274,8 +274,15 @@ public:
                 return Step::End;
             Work &work = m_todo.back();
             if (work.kind == Work::Null) {
+                // Half a list can be without a value (the juridical persons'
+                // family names): they come straight from the index.
+                sqlite3_stmt *st = statement(m_null, m_nullSql);
+                const size_t from = rows.size();
+                if (!streamRows(st, m_nullSql, rows, ends, deadline, from))
+                    continue;
+                if (rows.size() > from)
+                    ends.push_back(rows.size());
                 m_todo.pop_back();
-                rowidsWithoutValue(rows, ends);
                 continue;
             }
             if (work.kind == Work::Below) {
@@ -355,8 +362,8 @@ private:
         enum Kind { Null, Below, Texts } kind;
         Piece piece;
     };
-    // Rows of equal texts handed out at a time: the groups need not end
-    // where the texts change, only where their reading pauses.
+    // Rows of equal texts (or of none) handed out at a time: the groups
+    // need not end where the texts change, only where their reading pauses.
     static constexpr size_t kEqualRows = 4096;
 
     Connection &m_conn;
@@ -366,7 +373,7 @@ private:
     int m_limit;
     std::vector<Work> m_todo; // the next at the back
     QString m_nullSql, m_belowSql, m_rangeSql, m_equalSql, m_countSql, m_nextSql, m_nextOpenSql, m_anyEqualSql;
-    sqlite3_stmt *m_range = nullptr, *m_equal = nullptr, *m_count = nullptr, *m_next = nullptr,
+    sqlite3_stmt *m_null = nullptr, *m_range = nullptr, *m_equal = nullptr, *m_count = nullptr, *m_next = nullptr,
                  *m_nextOpen = nullptr, *m_anyEqual = nullptr;
     // The piece at the back being read: the stretch being read (its
     // statement bound and stepping) and the rows so far.
@@ -538,15 +545,8 @@ private:
                 bind(st, 1, piece.stretches[m_stretchAt].text);
                 m_bound = true;
             }
-            while (step(st, m_equalSql) == SQLITE_ROW) {
-                rows.push_back(sqlite3_column_int64(st, 0));
-                const size_t n = rows.size() - from;
-                if (n == kEqualRows || (n % 64 == 0 && deadline.hasExpired())) {
-                    ends.push_back(rows.size());
-                    return true;
-                }
-            }
-            sqlite3_reset(st);
+            if (!streamRows(st, m_equalSql, rows, ends, deadline, from))
+                return true;
             m_bound = false;
             ++m_stretchAt;
         }
@@ -557,18 +557,22 @@ private:
         return !deadline.hasExpired() || rows.size() > from;
     }
 
-    void rowidsWithoutValue(std::vector<qint64> &rows, std::vector<size_t> &ends)
+    // Steps `st` on, appending its rowids, until it is done (true, the
+    // statement reset) or a group ends: after kEqualRows rows since `from`,
+    // or when the deadline has passed.
+    bool streamRows(sqlite3_stmt *st, const QString &sql, std::vector<qint64> &rows, std::vector<size_t> &ends,
+                    const QDeadlineTimer &deadline, size_t from)
     {
-        const size_t from = rows.size();
-        sqlite3_stmt *st = m_conn.prepare(m_nullSql, m_source);
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        while (step(st, sql) == SQLITE_ROW) {
             rows.push_back(sqlite3_column_int64(st, 0));
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE)
-            m_conn.raise(rc, m_source, m_nullSql);
-        if (rows.size() > from)
-            ends.push_back(rows.size());
+            const size_t n = rows.size() - from;
+            if (n == kEqualRows || (n % 64 == 0 && deadline.hasExpired())) {
+                ends.push_back(rows.size());
+                return false;
+            }
+        }
+        sqlite3_reset(st);
+        return true;
     }
 
     void read(const QString &sql, const QByteArray &from, const QByteArray &to, std::vector<Entry> &into)
