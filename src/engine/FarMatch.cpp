@@ -2,7 +2,6 @@
 
 #include "engine/Connection.h"
 #include "engine/EngineError.h"
-#include "engine/KeyedPiece.h"
 
 #include <sqlite3.h>
 
@@ -99,56 +98,18 @@ void FarMatch::rowsFromValue(Connection &conn, const QString &source, const QStr
     readKeys(conn, st, source, m_fromBound, m_keyCount, keys);
 }
 
-// The lead rows in the stretch are read through the index with their sort
-// keys; those that share the first key (in the list's direction) form the
-// first group, whose rows in the join then go by the lead's rowid first.
+// The lead rows in the stretches are walked in the list's order; the first
+// one with a row in the join holds the match: of its rows in the join, the
+// first by the other tables' rowids.
 bool FarMatch::walkedRowsFrom(Connection &conn, const QString &source, const Ranges &ranges,
                               std::vector<qint64> &keys) const
 {
-    // In the index's order in the list's direction, as the walk reads it:
-    // rows with equal keys come as the list breaks their ties.
-    const QString scan = m_plan.stretchSql(m_descending);
-    KeyedPiece piece(m_descending, true);
-    // The stretches in the index's order (its case-blind bytes), the
-    // list's direction.
-    Ranges ordered = ranges;
-    const auto caseBlind = [](const QString &t) {
-        QByteArray b = t.toUtf8();
-        for (char &c : b)
-            if (c >= 'A' && c <= 'Z')
-                c = char(c + 32);
-        return b;
-    };
-    std::sort(ordered.begin(), ordered.end(), [&](const auto &a, const auto &b) {
-        return m_descending ? caseBlind(b.first) < caseBlind(a.first) : caseBlind(a.first) < caseBlind(b.first);
-    });
-    for (const auto &[from, to] : ordered) {
-        sqlite3_stmt *st = conn.cached(scan, source);
-        StmtGuard guard(st);
-        const QByteArray f = from.toUtf8(), t = to.toUtf8();
-        sqlite3_bind_text(st, 1, f.constData(), int(f.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            // Only texts lie between two texts.
-            if (sqlite3_column_type(st, 1) != SQLITE_TEXT)
-                return false;
-            const unsigned char *text = sqlite3_column_text(st, 1);
-            piece.add(sqlite3_column_int64(st, 0), text, sqlite3_column_bytes(st, 1));
-        }
-        if (rc != SQLITE_DONE)
-            conn.raise(rc, source, scan);
-    }
-    const std::vector<qint64> firstGroup = piece.firstGroup();
-    if (firstGroup.empty())
-        return true;
-    // Ties go by the lead's rowid: the group's first lead row with a row in
-    // the join holds the match.
+    std::vector<QByteArray> starts;
+    for (const auto &range : ranges)
+        starts.push_back(range.first.toUtf8());
     std::vector<qint64> first;
     sqlite3_stmt *ofLead = conn.cached(m_plan.ofLeadRow, source);
-    for (const qint64 lead : firstGroup) {
-        if (!first.empty())
-            break;
+    const auto visit = [&](qint64 lead) {
         StmtGuard guard(ofLead);
         sqlite3_bind_int64(ofLead, 1, lead);
         int rc;
@@ -161,12 +122,20 @@ bool FarMatch::walkedRowsFrom(Connection &conn, const QString &source, const Ran
         }
         if (rc != SQLITE_DONE)
             conn.raise(rc, source, m_plan.ofLeadRow);
-    }
-    // A first group without a row in the join: the match lies further on.
-    if (first.empty())
+        return !first.empty();
+    };
+    // Lead rows without a row in the join (postal addresses in a list of
+    // locations) are looked at up to a bound; past it the search reads on.
+    switch (SortedWalk::visitStartingWith(conn, m_plan, starts, source, visit, 4096)) {
+    case SortedWalk::Visit::None:
+        return true;
+    case SortedWalk::Visit::GaveUp:
         return false;
-    // Only the match itself: a row outside the stretch (an umlaut where the
-    // typed text has its letter) may sort between the rows in it.
+    case SortedWalk::Visit::Found:
+        break;
+    }
+    // Only the match itself: a row outside the stretches (an umlaut where
+    // the typed text has its letter) may sort between the rows in them.
     keys.insert(keys.end(), first.begin(), first.end());
     return true;
 }

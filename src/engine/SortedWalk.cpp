@@ -201,8 +201,10 @@ int characterCount(const QByteArray &bytes)
 class PiecewiseLead : public SortedWalk::Lead
 {
 public:
+    // With `starts`, only the texts that start with one of them (ASCII
+    // letters in small case, as the index folds them).
     PiecewiseLead(Connection &conn, const SortedWalk::Plan &plan, bool descending, const QString &source,
-                  bool extremeOnly = false)
+                  bool extremeOnly = false, const std::vector<QByteArray> *starts = nullptr)
         : m_conn(conn), m_source(source), m_descending(descending), m_extremeOnly(extremeOnly),
           m_limit(plan.pieceRows)
     {
@@ -228,8 +230,14 @@ public:
         // Ascending: no value, below any character, the texts. The texts
         // start as one piece of every primary key, too large to sort.
         Work texts{Work::Texts, Piece{}};
-        texts.piece.stretches.push_back(Stretch{});
         texts.piece.large = true;
+        if (starts) {
+            for (const QByteArray &start : *starts)
+                texts.piece.stretches.push_back(Stretch{start, primaryOf(start)});
+            m_todo = {std::move(texts)};
+            return;
+        }
+        texts.piece.stretches.push_back(Stretch{});
         m_todo = {Work{Work::Null, {}}, Work{Work::Below, {}}, std::move(texts)};
         if (!descending)
             std::reverse(m_todo.begin(), m_todo.end());
@@ -673,6 +681,27 @@ QString SortedWalk::Plan::stretchSql(bool descending) const
     return QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 >= ?1 COLLATE NOCASE AND %2 < ?2 COLLATE NOCASE ORDER BY %2 "
                           "COLLATE NOCASE%4, %5")
         .arg(leadRowid, column, leadTable, descending ? QStringLiteral(" DESC") : QString(), tieOrder(descending));
+}
+
+SortedWalk::Visit SortedWalk::visitStartingWith(Connection &conn, const Plan &plan, const std::vector<QByteArray> &starts,
+                                                const QString &source, const std::function<bool(qint64)> &visit,
+                                                size_t most)
+{
+    PiecewiseLead lead(conn, plan, plan.descending, source, false, &starts);
+    std::vector<qint64> rows;
+    std::vector<size_t> ends;
+    size_t seen = 0;
+    while (lead.more(rows, ends, QDeadlineTimer(QDeadlineTimer::Forever)) == Lead::Step::Groups) {
+        for (const qint64 row : rows) {
+            if (visit(row))
+                return Visit::Found;
+            if (++seen == most)
+                return Visit::GaveUp;
+        }
+        rows.clear();
+        ends.clear();
+    }
+    return Visit::None;
 }
 
 SortedWalk::SortedWalk(std::shared_ptr<Connection> conn, Plan plan, QString source)

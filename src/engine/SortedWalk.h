@@ -1,9 +1,11 @@
 // A join's keys handed out in German sort order without sorting the whole join.
 #pragma once
 
+#include <QByteArray>
 #include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -72,6 +74,15 @@ public:
     // the join has no row, or SQLite's failure.
     int last(std::vector<qint64> &keys);
     const QString &failedSql() const { return m_failedSql; }
+
+    // Hands the lead rows whose column starts with one of `starts` (ASCII
+    // letters in small case, as the column's index folds them) to `visit`
+    // in the walk's order until it says it found what it looked for (Found),
+    // none is left (None) or `most` were visited (GaveUp). Throws
+    // EngineError when a statement cannot run.
+    enum class Visit { Found, None, GaveUp };
+    static Visit visitStartingWith(Connection &conn, const Plan &plan, const std::vector<QByteArray> &starts,
+                                   const QString &source, const std::function<bool(qint64)> &visit, size_t most);
 
 private:
     using Tuple = std::vector<qint64>;

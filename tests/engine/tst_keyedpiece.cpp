@@ -227,6 +227,31 @@ void TestKeyedPiece::walkReadInShortSlices()
         sqlite3_finalize(exact);
         QCOMPARE(long(keys.rows()), row);
         QCOMPARE(last.front(), keys.key(row - 1, 0));
+        // A far search walks the texts that start as typed, in any spelling
+        // of its letters, and meets them in the list's order.
+        const std::vector<std::pair<QString, std::vector<QByteArray>>> typed{
+            {QStringLiteral("ssch"), {"ssch"}},
+            {QStringLiteral("smü"), {"sm\xC3\xBC", "sm\xC3\x9C"}},
+            {QStringLiteral("sstra"), {"sstra"}},
+            {QStringLiteral("s&"), {"s&"}},
+            {QStringLiteral("sq"), {"sq"}}};
+        for (const auto &[text, starts] : typed) {
+            std::vector<qint64> visited;
+            const auto found = SortedWalk::visitStartingWith(*conn, plan, starts, QStringLiteral("walk"), [&](qint64 r) {
+                visited.push_back(r);
+                return visited.size() == 3;
+            }, 100);
+            sqlite3_stmt *matches = conn->prepare(
+                QStringLiteral("SELECT rowid FROM t WHERE name LIKE '%1*' ORDER BY name COLLATE JETTEXT%2, "
+                               "name COLLATE NOCASE%2, rowid%2 LIMIT 3").arg(text, direction),
+                QStringLiteral("walk"));
+            std::vector<qint64> expected;
+            while (sqlite3_step(matches) == SQLITE_ROW)
+                expected.push_back(sqlite3_column_int64(matches, 0));
+            sqlite3_finalize(matches);
+            QCOMPARE(visited, expected);
+            QCOMPARE(found, expected.size() == 3 ? SortedWalk::Visit::Found : SortedWalk::Visit::None);
+        }
     }
 }
 
