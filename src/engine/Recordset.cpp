@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
@@ -253,6 +254,12 @@ void Recordset::openQuery(const QString &sqlText)
         setCurrent(1, 0);
 }
 
+namespace {
+// The longest a list may spend finding out that its sort column holds
+// plain ASCII only.
+constexpr qint64 kPlainAsciiCheckMs = 30;
+} // namespace
+
 bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
 {
     const auto join = plainJoin(sql);
@@ -348,8 +355,16 @@ bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
     if (m_background && !asciiSortSql.isEmpty()) {
         if (const auto fast = plainJoin(asciiSortSql); fast && fast->refs == join->refs) {
             if (const auto streaming = inSortOrder(*fast, tables, [this](const QString &probe) {
+                    // The check looks at every value, or every row: on a
+                    // large table of many values it is cut short, and the
+                    // list is sorted piece by piece instead.
                     sqlite3_stmt *st = m_conn->prepare(probe, source());
+                    sqlite3 *db = m_conn->db(source());
+                    QDeadlineTimer budget(kPlainAsciiCheckMs);
+                    sqlite3_progress_handler(
+                        db, 1000, [](void *b) { return int(static_cast<QDeadlineTimer *>(b)->hasExpired()); }, &budget);
                     const int rc = sqlite3_step(st);
+                    sqlite3_progress_handler(db, 0, nullptr, nullptr);
                     sqlite3_finalize(st);
                     return rc == SQLITE_DONE;
                 }, [this](const QString &table, const QString &column) { return caseBlindIndexOn(table, column); },
