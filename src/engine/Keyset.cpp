@@ -71,9 +71,10 @@ bool Keyset::read(long rows, qint64 budget)
             m_keys.append(row.data());
             if (!m_watched.empty() && m_metAt < 0 && std::equal(row.begin(), row.end(), m_watched.begin()))
                 m_metAt = m_keys.rows() - 1;
-            // A row can cost a few lookups: the clock is asked often enough
-            // that a slice ends close to its budget.
-            if (budget > 0 && ++sinceCheck == 16) {
+            // A row can cost a few lookups, each of which may wait for the
+            // disk: the clock is asked often enough that a slice ends close
+            // to its budget.
+            if (budget > 0 && (m_walk || ++sinceCheck == 16)) {
                 sinceCheck = 0;
                 if (deadline.hasExpired())
                     break;

@@ -775,7 +775,7 @@ int SortedWalk::rowsOfLead(qint64 leadRowid, std::vector<Tuple> &into)
 
 int SortedWalk::next(std::vector<qint64> &keys, const QDeadlineTimer &deadline)
 {
-    int sinceCheck = 0;
+    int lookups = 0;
     for (;;) {
         if (m_pendingAt < m_pending.size()) {
             const Tuple &t = m_pending[m_pendingAt++];
@@ -795,13 +795,11 @@ int SortedWalk::next(std::vector<qint64> &keys, const QDeadlineTimer &deadline)
             continue;
         }
         // Lead rows without a row in the join (a postal address in a list
-        // of locations) can be many in a row: the reading yields between
+        // of locations) can be many in a row, and a lookup whose pages are
+        // not in memory waits for the disk: the reading yields between
         // events among them too.
-        if (++sinceCheck == 16) {
-            sinceCheck = 0;
-            if (deadline.hasExpired())
-                return Pending;
-        }
+        if (lookups++ > 0 && deadline.hasExpired())
+            return Pending;
         if (const int rc = rowsOfLead(m_leadRows[m_leadAt++], m_pending); rc != SQLITE_OK)
             return rc;
         // One lead row's rows go by the other tables' rowids.
