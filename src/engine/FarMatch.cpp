@@ -98,6 +98,45 @@ void FarMatch::rowsFromValue(Connection &conn, const QString &source, const QStr
     readKeys(conn, st, source, m_fromBound, m_keyCount, keys);
 }
 
+QString FarMatch::leadRowsInOrder(const QString &where, int most) const
+{
+    // The walk's own sort of its lead rows, narrowed to those that meet.
+    QString sql = m_plan.leadOrder;
+    const qsizetype order = sql.lastIndexOf(QLatin1String(" ORDER BY "));
+    sql.insert(order, QStringLiteral(" WHERE (%1)").arg(where));
+    return sql + QStringLiteral(" LIMIT %1").arg(most);
+}
+
+bool FarMatch::firstRowOfLead(Connection &conn, const QString &source, qint64 lead,
+                              const std::function<bool(const qint64 *)> &meets, std::vector<qint64> &keys) const
+{
+    std::vector<std::vector<qint64>> rows;
+    {
+        sqlite3_stmt *ofLead = conn.cached(m_plan.ofLeadRow, source);
+        StmtGuard guard(ofLead);
+        sqlite3_bind_int64(ofLead, 1, lead);
+        int rc;
+        while ((rc = sqlite3_step(ofLead)) == SQLITE_ROW) {
+            std::vector<qint64> t(static_cast<size_t>(m_keyCount), 0);
+            for (int k = 0; k < m_keyCount; ++k)
+                t[size_t(k)] = sqlite3_column_int64(ofLead, k);
+            rows.push_back(std::move(t));
+        }
+        if (rc != SQLITE_DONE)
+            conn.raise(rc, source, m_plan.ofLeadRow);
+    }
+    // One lead row's rows go by the other tables' rowids.
+    std::sort(rows.begin(), rows.end());
+    if (m_descending)
+        std::reverse(rows.begin(), rows.end());
+    for (const std::vector<qint64> &t : rows)
+        if (meets(t.data())) {
+            keys.insert(keys.end(), t.begin(), t.end());
+            return true;
+        }
+    return false;
+}
+
 // The lead rows in the stretches are walked in the list's order; the first
 // one with a row in the join holds the match: of its rows in the join, the
 // first by the other tables' rowids.

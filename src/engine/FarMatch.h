@@ -4,6 +4,7 @@
 #include "engine/SortedWalk.h"
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace engine {
@@ -48,6 +49,16 @@ public:
     // the first whose lead column is >= `value` (<= when descending) on.
     void rowsFromValue(Connection &conn, const QString &source, const QString &value, long rows,
                        std::vector<qint64> &keys) const;
+
+    // A list sorted lead row group by lead row group: which joined table
+    // leads (-1 otherwise); the statement of that table's rowids that meet
+    // `where` (with its parameters), in the list's order, at most `most`;
+    // and the first row of one lead row in the list's order that meets
+    // `meets`, its keys appended to `keys` (false when none does).
+    int walkedLead() const { return m_walked ? m_plan.lead : -1; }
+    QString leadRowsInOrder(const QString &where, int most) const;
+    bool firstRowOfLead(Connection &conn, const QString &source, qint64 lead,
+                        const std::function<bool(const qint64 *)> &meets, std::vector<qint64> &keys) const;
 
     using Ranges = std::vector<std::pair<QString, QString>>;
     // Appends the keys of up to `rows` rows of the list, from the first whose

@@ -306,6 +306,12 @@ bool Recordset::find(const QString &criteria, bool forward, bool fromCurrent)
 // on its table alone, read in stored order, and the keyset is walked for the
 // rows that met it, so a search that matches late or never costs one pass
 // over one table. Other criteria are tested row by row through the rowids.
+namespace {
+// The matching rows of a sorted walk's lead table looked up for a far
+// search in another of its columns; past them the search reads on.
+constexpr int kWalkedCandidates = 64;
+} // namespace
+
 bool Recordset::findInKeyset(const QString &criteria, const QString &crit, const std::vector<QString> &literals,
                              bool forward, qint64 from)
 {
@@ -482,6 +488,52 @@ bool Recordset::findInKeyset(const QString &criteria, const QString &crit, const
                         return true;
                     }
                     break;
+                }
+            }
+        } else if (fromStart && found < 0 && index == nearEnd && m_farMatch && readingOn() && table >= 0
+                   && m_farMatch->walkedLead() == table) {
+            // Another column of the table whose rows a sorted walk orders:
+            // its matching rows in the walk's order, the first few of them
+            // looked up in the join.
+            std::vector<qint64> far;
+            const auto range = prefixRange(criteria);
+            const QString first = m_farMatch->leadRowsInOrder(
+                range ? QStringLiteral("(%1) AND %2 >= ? COLLATE NOCASE AND %2 < ? COLLATE NOCASE").arg(crit, range->column)
+                      : crit,
+                kWalkedCandidates);
+            std::vector<qint64> candidates;
+            {
+                sqlite3_stmt *st = criteriaStatement(first, criteria);
+                StmtGuard guard(st);
+                int at = 1;
+                for (const QString &literal : literals)
+                    bindValue(st, at++, literal);
+                if (range) {
+                    bindValue(st, at++, range->from);
+                    bindValue(st, at++, range->to);
+                }
+                int rc;
+                while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                    candidates.push_back(sqlite3_column_int64(st, 0));
+                if (rc != SQLITE_DONE)
+                    m_conn->raise(rc, source(), first);
+            }
+            if (candidates.empty()) {
+                m_lastHitCriteria = criteria;
+                m_lastHitKeys.clear();
+                m_noMatch = true;
+                return false;
+            }
+            for (const qint64 lead : candidates)
+                if (m_farMatch->firstRowOfLead(*m_conn, source(), lead, meetsKeys, far))
+                    break;
+            if (!far.empty()) {
+                m_lastHitCriteria = criteria;
+                m_lastHitKeys = far;
+                found = knownIndexOf(far.data());
+                if (found < 0) {
+                    showFarMatch(std::move(far));
+                    return true;
                 }
             }
         }

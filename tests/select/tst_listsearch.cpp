@@ -133,27 +133,34 @@ private slots:
 
     void otherColumnOfTheLead_data()
     {
-        QTest::addColumn<int>("clicks"); // into the number field
+        QTest::addColumn<int>("sortField");
+        QTest::addColumn<int>("clicks"); // into sortField
+        QTest::addColumn<int>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("found");
-        QTest::newRow("by number") << 0 << QStringLiteral("zielf") << number(998);
-        QTest::newRow("by number, descending") << 1 << QStringLiteral("zielf") << number(999);
-        QTest::newRow("by number, descending, one match") << 1 << QStringLiteral("zielfirma 998") << number(998);
+        QTest::newRow("by number") << 1 << 0 << 3 << QStringLiteral("zielf") << number(998);
+        QTest::newRow("by number, descending") << 1 << 1 << 3 << QStringLiteral("zielf") << number(999);
+        QTest::newRow("by number, descending, one match") << 1 << 1 << 3 << QStringLiteral("zielfirma 998") << number(998);
+        // The names go beyond ASCII: the list is sorted piece by piece.
+        QTest::newRow("by name") << 3 << 2 << 1 << QStringLiteral("1009") << number(900);
+        QTest::newRow("by name, descending") << 3 << 3 << 1 << QStringLiteral("1009") << number(999);
     }
 
-    // A name typed into a list sorted by the number: the first match is the
-    // one with the first number in the list's direction among those that
-    // match.
+    // A text typed into another column of the table that holds the sort
+    // column: the first match is the one with the first sort value in the
+    // list's direction among those that match.
     void otherColumnOfTheLead()
     {
+        QFETCH(int, sortField);
         QFETCH(int, clicks);
+        QFETCH(int, field);
         QFETCH(QString, typed);
         QFETCH(QString, found);
-        Frm_Auswahl_Betr *list = search(1, clicks, 3, typed);
+        Frm_Auswahl_Betr *list = search(sortField, clicks, field, typed);
         QVERIFY(list);
         QVERIFY(!list->data->Recordset()->countKnown());
         QCOMPARE(current(list), found);
-        firstMatchOnceRead(list, 3, typed);
+        firstMatchOnceRead(list, field, typed);
         QCOMPARE(current(list), found);
     }
 };
