@@ -1,7 +1,8 @@
 // How query and criteria texts are understood, on the texts alone: which
-// queries stand one for one for a table's rows, the tables and conditions of
-// a join and the order its tables can be walked in, sort terms, and the
-// stretches of an index that a typed search can match.
+// queries stand one for one for a table's rows, which joins the engine may
+// read in its own way, sort terms, and the stretches of an index that a
+// typed search can match. How a sorted join is walked shows in the rows it
+// gives (tst_recordset, sortedJoinsReadOn).
 #include "engine/QueryText.h"
 #include "engine/SqlFunctions.h"
 
@@ -17,16 +18,6 @@ QString u(const char *s)
     return QString::fromUtf8(s);
 }
 
-QString joined(const QList<int> &list)
-{
-    QStringList parts;
-    for (int k : list)
-        parts << QString::number(k);
-    return parts.join(QLatin1Char(','));
-}
-
-const char *const kThree = "a INNER JOIN b ON a.id = b.aid INNER JOIN c ON b.k = c.k";
-
 } // namespace
 
 class TestQueryText : public QObject
@@ -38,16 +29,10 @@ private slots:
     void oneTableRows();
     void plainJoins_data();
     void plainJoins();
-    void joinOrder_data();
-    void joinOrder();
     void listParts_data();
     void listParts();
     void sortTerms_data();
     void sortTerms();
-    void sortKeys_data();
-    void sortKeys();
-    void joinInSortOrder_data();
-    void joinInSortOrder();
     void literals_data();
     void literals();
     void lenWithText_data();
@@ -148,45 +133,6 @@ void TestQueryText::plainJoins()
     QCOMPARE(j->order, order);
 }
 
-void TestQueryText::joinOrder_data()
-{
-    QTest::addColumn<QString>("from");
-    QTest::addColumn<QStringList>("refs");
-    QTest::addColumn<int>("first");
-    QTest::addColumn<QString>("conditions"); // "" when the FROM cannot be read
-    QTest::addColumn<QString>("order");      // "" when no order ties every table
-    const QStringList abc{u("a"), u("b"), u("c")};
-    QTest::newRow("from the first") << u(kThree) << abc << 0 << u("a.id = b.aid|b.k = c.k") << u("0,1,2");
-    QTest::newRow("from the last") << u(kThree) << abc << 2 << u("a.id = b.aid|b.k = c.k") << u("2,1,0");
-    QTest::newRow("from the middle") << u(kThree) << abc << 1 << u("a.id = b.aid|b.k = c.k") << u("1,0,2");
-    QTest::newRow("brackets and parentheses")
-        << u("([x y] AS a INNER JOIN b ON (a.[n] = b.[n]) AND (b.m = a.m)) INNER JOIN c ON b.k = c.k") << abc << 2
-        << u("(a.[n] = b.[n]) AND (b.m = a.m)|b.k = c.k") << u("2,1,0");
-    QTest::newRow("untied table") << u("a INNER JOIN b ON a.id = b.aid CROSS JOIN c") << abc << 0
-                                  << u("a.id = b.aid") << QString();
-    QTest::newRow("unknown qualifier") << u("a INNER JOIN b ON x.id = b.aid") << QStringList{u("a"), u("b")} << 0
-                                       << QString() << QString();
-}
-
-void TestQueryText::joinOrder()
-{
-    QFETCH(QString, from);
-    QFETCH(QStringList, refs);
-    QFETCH(int, first);
-    QFETCH(QString, conditions);
-    QFETCH(QString, order);
-    const auto c = joinConditions(from, refs);
-    QCOMPARE(c.has_value(), !conditions.isEmpty());
-    if (!c)
-        return;
-    QStringList texts;
-    for (const JoinCondition &jc : *c)
-        texts << jc.text;
-    QCOMPARE(texts.join(QLatin1Char('|')), conditions);
-    const auto placed = joinOrderFrom(first, *c, int(refs.size()));
-    QCOMPARE(placed ? joined(*placed) : QString(), order);
-}
-
 void TestQueryText::listParts_data()
 {
     QTest::addColumn<QString>("list");
@@ -235,69 +181,6 @@ void TestQueryText::sortTerms()
     QCOMPARE(refOf(plain, {u("a"), u("b"), u("[T]")}, &col), ref);
     if (ref >= 0)
         QCOMPARE(col, column);
-}
-
-void TestQueryText::sortKeys_data()
-{
-    QTest::addColumn<QString>("order");
-    QTest::addColumn<QString>("byKeys");
-    QTest::newRow("german terms")
-        << u("a.name COLLATE JETTEXT, b.nr DESC, c.x COLLATE JetText DESC")
-        << u("jet_sortkey(a.name), b.nr DESC, jet_sortkey(c.x) DESC");
-    QTest::newRow("other collation") << u("a.name COLLATE NOCASE") << u("a.name COLLATE NOCASE");
-    QTest::newRow("call") << u("f(a, b) COLLATE JETTEXT ASC") << u("jet_sortkey(f(a, b)) ASC");
-}
-
-void TestQueryText::sortKeys()
-{
-    QFETCH(QString, order);
-    QFETCH(QString, byKeys);
-    QCOMPARE(bySortKeys(order), byKeys);
-}
-
-void TestQueryText::joinInSortOrder_data()
-{
-    QTest::addColumn<QString>("sql");
-    QTest::addColumn<bool>("ascii");
-    QTest::addColumn<QString>("index");
-    QTest::addColumn<QString>("from"); // "" when the join cannot be read in its order
-    QTest::addColumn<QString>("where");
-    const char *const join = "SELECT * FROM a INNER JOIN b ON a.id = b.aid WHERE a.x = 1 ORDER BY ";
-    QTest::newRow("second table leads") << u(join) + u("b.name, a.nr DESC") << true << u("ix")
-                                        << u("qb INDEXED BY \"ix\" CROSS JOIN qa") << u("(a.id = b.aid) AND (a.x = 1)");
-    QTest::newRow("first table leads") << u(join) + u("a.nr") << true << u("nr")
-                                       << u("qa INDEXED BY \"nr\" CROSS JOIN qb") << u("(a.id = b.aid) AND (a.x = 1)");
-    QTest::newRow("beyond ascii") << u(join) + u("b.name") << false << u("ix") << QString() << QString();
-    QTest::newRow("no index") << u(join) + u("b.name") << true << QString() << QString() << QString();
-    QTest::newRow("expression") << u(join) + u("b.name & a.x") << true << u("ix") << QString() << QString();
-    QTest::newRow("untied") << u("SELECT * FROM a CROSS JOIN b ORDER BY a.x") << true << u("ix") << QString()
-                            << QString();
-}
-
-void TestQueryText::joinInSortOrder()
-{
-    QFETCH(QString, sql);
-    QFETCH(bool, ascii);
-    QFETCH(QString, index);
-    QFETCH(QString, from);
-    QFETCH(QString, where);
-    const auto j = plainJoin(sql);
-    QVERIFY(j);
-    QStringList probes;
-    const auto plan = inSortOrder(
-        *j, {u("qa"), u("qb")},
-        [&](const QString &probe) {
-            probes << probe;
-            return ascii;
-        },
-        [&](const QString &, const QString &) { return index; });
-    QCOMPARE(plan.has_value(), !from.isEmpty());
-    if (!plan)
-        return;
-    QCOMPARE(plan->first, from);
-    QCOMPARE(plan->second, where);
-    // Every sort term's values are asked about, in the table that holds them.
-    QCOMPARE(probes.size(), 2 * topLevelParts(j->order).size());
 }
 
 void TestQueryText::literals_data()
