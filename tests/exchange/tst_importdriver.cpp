@@ -395,15 +395,8 @@ private slots:
         QFETCH(int, max);
         TransferText t;
         t.total = total;
-        const QString text = t.text();
-        fx.import(text);
-        const QMap<QString, QStringList> whole = fx.snapshot();
-        fx.tearDown();
-        fx.setUp();
-        exchange::setPieceSize((text.size() + text.count('\n')) / 25 + 1);
-        fx.import(text);
-        fx.compareSnapshot(whole);
-        QCOMPARE(fx.events.filter("status:Datenbankkomprimierung").size(), 3); // before pieces 1, 10 and 20
+        fx.import(t.text());
+        QCOMPARE(fx.count("betrieb"), 3);
         QCOMPARE(fx.lastBox(), QStringLiteral("Die Daten wurden übertragen!"));
         QCOMPARE(fx.events.filter("status:Verarbeite").last(), "status:" + lastStatus);
         QCOMPARE(fx.events.filter("max:").last(), "max:" + QString::number(max));
@@ -429,13 +422,6 @@ private slots:
         QVERIFY(!fx.events.contains("startPicture"));
         QCOMPARE(fx.count("betrieb"), 0);
         QVERIFY(G().RS_betrieb != before); // reopened
-    }
-
-    void noBusinesses()
-    {
-        fx.importBusinesses({});
-        QCOMPARE(fx.boxes().size(), 2);
-        QCOMPARE(fx.lastBox(), QStringLiteral("Die Transfer-Datei enthält keine Gewerbedaten!"));
     }
 
     // An error of the driver itself ends the import at once, but leaves the

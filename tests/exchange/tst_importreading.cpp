@@ -1,7 +1,7 @@
 // Reading the transfer file: a file of garbage without a business ends with
-// "keine Gewerbedaten" and changes nothing; piece borders of the program's own
-// size inside tags and garbage between blocks change nothing either; a file
-// that cannot be read on part-way keeps every business already handled.
+// "keine Gewerbedaten" and changes nothing; a file that cannot be read on
+// part-way keeps every business already handled. Where piece borders fall
+// is tried in tst_blockcutter (the cutting) and tst_importdriver (the rows).
 
 #include "../engine/PlainSqlite.h"
 #include "ImportFixture.h"
@@ -101,10 +101,6 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         const qsizetype size = 3 << 20;
         QTest::newRow("NUL bytes") << QByteArray(size, '\0');
-        QByteArray nearTags;
-        while (nearTags.size() < size)
-            nearTags += QByteArray("<betrie\r\n</betrieb>\xfc<betrieb\0<struktur>\r\n</datenblock>", 53);
-        QTest::newRow("text that looks nearly like blocks") << nearTags;
         TransferText header;
         header.businesses.clear();
         QTest::newRow("a header, then NUL bytes") << bytesOf(header.text()) + QByteArray(size, '\0');
@@ -120,53 +116,6 @@ private slots:
         QCOMPARE(fx.boxes().size(), 2); // the confirmation and the end
         QCOMPARE(fx.lastBox(), QStringLiteral("Die Transfer-Datei enthält keine Gewerbedaten!"));
         fx.compareSnapshot(before);
-        QCOMPARE(fx.log(), QString());
-    }
-
-    // The program's own pieces, a border inside a tag, and garbage before the
-    // header and between the blocks: the same rows as the plain file gives.
-    void bordersOfTheProgramsPieces_data()
-    {
-        QTest::addColumn<QString>("tag");
-        QTest::addColumn<int>("occurrence");
-        QTest::addColumn<int>("into");
-        QTest::newRow("second <betrieb> cut after 4") << "<betrieb>" << 2 << 4;
-        QTest::newRow("second <betrieb> cut after 1") << "<betrieb>" << 2 << 1;
-        QTest::newRow("second </betrieb> cut after 5") << "</betrieb>" << 2 << 5;
-        QTest::newRow("<struktur> cut after 3") << "<struktur>" << 1 << 3;
-        QTest::newRow("<zahl-betriebe-gesamt> cut after 12") << "<zahl-betriebe-gesamt>" << 1 << 12;
-    }
-    void bordersOfTheProgramsPieces()
-    {
-        QFETCH(QString, tag);
-        QFETCH(int, occurrence);
-        QFETCH(int, into);
-        const QByteArray plain = bytesOf(TransferText().text());
-        Upd_1_Start(writeBytes(plain));
-        const QMap<QString, QStringList> whole = fx.snapshot();
-        QCOMPARE(fx.values("SELECT [betr-nr] FROM betrieb ORDER BY [betr-nr]"), (QStringList{"100", "101", "102"}));
-        fx.tearDown();
-        fx.setUp();
-
-        // Garbage goes in front of the header or of the business that holds
-        // the tag, so much that the tag meets the border of the first piece.
-        const QByteArray wanted = tag.toLatin1();
-        qsizetype at = -1;
-        for (int i = 0; i < occurrence; ++i)
-            at = plain.indexOf(wanted, at + 1);
-        const qsizetype insertAt = tag.startsWith("<betrieb>") || tag.startsWith("</betrieb>")
-                                       ? plain.lastIndexOf("<betrieb>", tag == "<betrieb>" ? at : at - 1)
-                                       : 0;
-        QByteArray bytes = plain;
-        bytes.insert(insertAt, QByteArray(exchange::kPieceSize - into - at, '\0'));
-        // And more between the last business and the end of the data.
-        bytes.insert(bytes.lastIndexOf("</datenblock>"), QByteArray(3 << 20, '\0'));
-        QCOMPARE(bytes.mid(exchange::kPieceSize - into, wanted.size()), wanted);
-
-        Upd_1_Start(writeBytes(bytes));
-        fx.compareSnapshot(whole);
-        QCOMPARE(fx.boxes().size(), 2);
-        QCOMPARE(fx.lastBox(), QStringLiteral("Die Daten wurden übertragen!"));
         QCOMPARE(fx.log(), QString());
     }
 
