@@ -2,6 +2,7 @@
 
 #include "engine/Database.h"
 #include "engine/JetSql.h"
+#include "engine/Recordset.h"
 #include "platform/MessageService.h"
 #include "record/Frm_Start.h"
 #include "select/BusinessList.h"
@@ -129,6 +130,28 @@ struct SelectFixture
                {{"betr-nr", nr}, {"betr-hist-nr", "1"}, {"b-adr-art", art}, {"b-ort", ort}, {"b-strasse", strasse}});
     }
 
+    static void person(const QVariant &nr, const QVariant &art, const QVariant &jpName, const QVariant &famName)
+    {
+        insert("person", {{"pers-nr", nr}, {"p-art", art}, {"p-eintr-name", jpName}, {"fam-name", famName}});
+    }
+
+    // Person persNr tied to business betrNr (history 1), acting for jp.
+    static void link(const QVariant &betrNr, const QVariant &persNr, const QVariant &jp = {})
+    {
+        insert("beziehung_betrieb_person",
+               {{"bez-betr-nr", betrNr}, {"bez-betr-hist-nr", "1"}, {"bez-pers-nr", persNr}, {"pers-nr-jp", jp}});
+    }
+
+    // A business at one business site with one natural person of its own.
+    void businessWithPerson(const QString &nr, const QString &name, const QString &ort, const QString &strasse,
+                            const QString &persNr, const QString &famName)
+    {
+        business(QStringLiteral("01001000"), nr, name);
+        address(nr, QStringLiteral("1"), ort, strasse);
+        person(persNr, "NP", {}, famName);
+        link(nr, persNr);
+    }
+
     void municipality(const QString &gemKz, const QVariant &marked)
     {
         G().Datenbank_Org->execute(
@@ -205,6 +228,13 @@ struct ListFixture : SelectFixture
         delete main; // owns the lists through their sub-windows
         MessageService::clearScript();
         tearDown();
+        engine::Recordset::setReadAtOnce(256, 40'000'000);
+    }
+
+    // The list's current value of a column.
+    static QString current(SelectionWindow *list, const QString &column)
+    {
+        return list->data->currentValue(column).toString();
     }
 
     // The rows of a test that opens a list over the record window as the

@@ -65,10 +65,7 @@ class TestBusinessList : public QObject
         return numbers;
     }
 
-    static QString current(Frm_Auswahl_Betr *list)
-    {
-        return list->data->currentValue(QStringLiteral("betrieb.betr-nr")).toString();
-    }
+    static QString current(Frm_Auswahl_Betr *list) { return ListFixture::current(list, QStringLiteral("betrieb.betr-nr")); }
 
     // On the option's circle: its text may end left of its middle.
     static void choose(QRadioButton *option)

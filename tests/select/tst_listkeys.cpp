@@ -49,24 +49,17 @@ class TestListKeys : public QObject
     void fill()
     {
         G().Datenbank_Daten->beginTrans();
-        for (int i = 0; i < kBusinesses; ++i) {
-            m_fx.business(QStringLiteral("01001000"), businessNr(i), QStringLiteral("Firma %1").arg(i));
-            m_fx.address(businessNr(i), QStringLiteral("1"), QStringLiteral("Kiel"), QStringLiteral("Weg %1").arg(i));
-            SelectFixture::insert("person", {{"pers-nr", personNr(i)}, {"p-art", "NP"}, {"fam-name", "Meier"}});
-            SelectFixture::insert("beziehung_betrieb_person", {{"bez-betr-nr", businessNr(i)},
-                                                               {"bez-betr-hist-nr", "1"},
-                                                               {"bez-pers-nr", personNr(i)}});
-        }
+        for (int i = 0; i < kBusinesses; ++i)
+            m_fx.businessWithPerson(businessNr(i), QStringLiteral("Firma %1").arg(i), QStringLiteral("Kiel"),
+                                    QStringLiteral("Weg %1").arg(i), personNr(i), QStringLiteral("Meier"));
         G().Datenbank_Daten->commitTrans();
     }
-
 
     // The key of the list's current row: the business number, or the person
     // number in the person list.
     static QString current(SelectionWindow *list, bool persons)
     {
-        const QString key = persons ? QStringLiteral("pers-nr") : QStringLiteral("betrieb.betr-nr");
-        return list->data->currentValue(key).toString();
+        return ListFixture::current(list, persons ? QStringLiteral("pers-nr") : QStringLiteral("betrieb.betr-nr"));
     }
 
     // One key as the clerk presses it, with the events that come between two
@@ -95,11 +88,7 @@ private slots:
         fill();
     }
 
-    void cleanup()
-    {
-        m_fx.tearDownWindows();
-        engine::Recordset::setReadAtOnce(256, 40'000'000);
-    }
+    void cleanup() { m_fx.tearDownWindows(); }
 
     void tabWalksTheControls_data()
     {

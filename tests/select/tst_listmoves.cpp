@@ -54,7 +54,6 @@ class TestListMoves : public QObject
     Q_OBJECT
     ListFixture m_fx;
 
-
     static void close(SelectionWindow *list)
     {
         list->unload();
@@ -107,22 +106,14 @@ private slots:
         G().Datenbank_Daten->beginTrans();
         for (int n = 0; n < kRows; ++n) {
             const int i = stored(n);
-            const QString nr = QString::number(100000 + i);
-            m_fx.business(QStringLiteral("01001000"), nr, QStringLiteral("Firma %1").arg(i));
-            m_fx.address(nr, QStringLiteral("1"), place(i), QStringLiteral("Weg %1").arg(i % 40));
-            const QString pers = QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0'));
-            SelectFixture::insert("person", {{"pers-nr", pers}, {"p-art", "NP"}, {"fam-name", family(i)}});
-            SelectFixture::insert("beziehung_betrieb_person",
-                                  {{"bez-betr-nr", nr}, {"bez-betr-hist-nr", "1"}, {"bez-pers-nr", pers}});
+            m_fx.businessWithPerson(QString::number(100000 + i), QStringLiteral("Firma %1").arg(i), place(i),
+                                    QStringLiteral("Weg %1").arg(i % 40), QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0')),
+                                    family(i));
         }
         G().Datenbank_Daten->commitTrans();
     }
 
-    void cleanup()
-    {
-        m_fx.tearDownWindows();
-        engine::Recordset::setReadAtOnce(256, 40'000'000);
-    }
+    void cleanup() { m_fx.tearDownWindows(); }
 
     void keyAfterFarSearch_data()
     {

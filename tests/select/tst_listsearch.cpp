@@ -43,10 +43,7 @@ class TestListSearch : public QObject
     Q_OBJECT
     ListFixture m_fx;
 
-    static QString current(Frm_Auswahl_Betr *list)
-    {
-        return list->data->currentValue(QStringLiteral("betrieb.betr-nr")).toString();
-    }
+    static QString current(Frm_Auswahl_Betr *list) { return ListFixture::current(list, QStringLiteral("betrieb.betr-nr")); }
 
     // Opens the list, clicks `clicks` times into `sortField` and types
     // `typed` into `field`: the match shows at once, before the list is read.
@@ -90,11 +87,7 @@ private slots:
         G().Datenbank_Daten->commitTrans();
     }
 
-    void cleanup()
-    {
-        m_fx.tearDownWindows();
-        engine::Recordset::setReadAtOnce(256, 40'000'000);
-    }
+    void cleanup() { m_fx.tearDownWindows(); }
 
     void caseFormsBeyondUpperAndLower_data()
     {

@@ -24,14 +24,12 @@ class TestPersonList : public QObject
 
     static void person(const char *nr, const char *art, const char *jpName, const char *famName)
     {
-        SelectFixture::insert(
-            "person", {{"pers-nr", nr}, {"p-art", art}, {"p-eintr-name", text(jpName)}, {"fam-name", text(famName)}});
+        SelectFixture::person(nr, art, text(jpName), text(famName));
     }
 
     static void link(const char *betrNr, const char *persNr, const char *jp = nullptr)
     {
-        SelectFixture::insert("beziehung_betrieb_person", {{"bez-betr-nr", betrNr}, {"bez-betr-hist-nr", "1"},
-                                                           {"bez-pers-nr", persNr}, {"pers-nr-jp", text(jp)}});
+        SelectFixture::link(betrNr, persNr, text(jp));
     }
 
     // P001 in two businesses; P002 a juridical person in 1001 with the
@@ -76,7 +74,7 @@ class TestPersonList : public QObject
 
     static QString current(Frm_Auswahl_Pers *list, const char *column = "pers-nr")
     {
-        return list->data->currentValue(QString::fromLatin1(column)).toString();
+        return ListFixture::current(list, QString::fromLatin1(column));
     }
 
     QString shown(const char *column) const
