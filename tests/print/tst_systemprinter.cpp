@@ -55,12 +55,6 @@ private:
     void (*m_signal)(int) = nullptr;
 };
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 
@@ -143,7 +137,7 @@ private slots:
         printOnce();
         QCOMPARE(PrintFixture::boxes().size(), 1);
         QCOMPARE(fx.loggedLabels().size(), 1);
-        const QByteArray pdf = readAll(second);
+        const QByteArray pdf = fixture::readFile(second);
         QVERIFY2(pdf.startsWith("%PDF") && pdf.trimmed().endsWith("%%EOF"), qPrintable(QString::number(pdf.size())));
         const QStringList lines = PdfText::lines(pdf);
         QVERIFY2(lines.contains(printed), qPrintable(lines.mid(0, 12).join(u'\n')));

@@ -68,8 +68,7 @@ private slots:
         m_org = m_dir.filePath(QStringLiteral("PX_Org.mdb"));
         m_work = m_dir.filePath(QStringLiteral("px_4x_b.mdb"));
         for (const auto &[from, to] : {std::pair{"PX_Org.mdb", m_org}, std::pair{"px_4x_b.mdb", m_work}}) {
-            QVERIFY(QFile::copy(QStringLiteral(PLOXA_PROGRAM_DIR "/") + QString::fromLatin1(from), to));
-            QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+            QVERIFY(fixture::copyTemplateTo(QString::fromLatin1(from), to));
         }
         QDir(m_dir.path()).mkdir(QStringLiteral("Log"));
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Files.h"
 #include "engine/Database.h"
 #include "engine/JetSql.h"
 #include "engine/Recordset.h"
@@ -78,10 +79,8 @@ struct SelectFixture
         G().reset();
         for (const QString &to : {orgPath, workPath}) {
             engine::releaseFile(to);
-            QFile::remove(to);
-            if (!QFile::copy(QStringLiteral(PLOXA_PROGRAM_DIR "/") + QFileInfo(to).fileName(), to))
+            if (!fixture::copyTemplateTo(QFileInfo(to).fileName(), to))
                 return false;
-            QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
         }
         Declare &g = G();
         g.Verz_Log = dir.path() + QLatin1Char('/');
