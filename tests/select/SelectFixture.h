@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Files.h"
+#include "Rows.h"
 #include "engine/Database.h"
 #include "engine/JetSql.h"
 #include "engine/Recordset.h"
@@ -99,21 +100,10 @@ struct SelectFixture
         engine::releaseFile(workPath);
     }
 
-    static QString lit(const QVariant &v)
-    {
-        return engine::isNull(v) ? QStringLiteral("NULL") : engine::sqlQuote(v.toString());
-    }
-
     // One row of (column, value) pairs into a table of the work database.
     static void insert(const char *table, std::initializer_list<std::pair<const char *, QVariant>> row)
     {
-        QStringList names, values;
-        for (const auto &[name, value] : row) {
-            names << engine::sqlName(QString::fromLatin1(name));
-            values << lit(value);
-        }
-        G().Datenbank_Daten->execute(QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)")
-                                         .arg(QString::fromLatin1(table), names.join(u','), values.join(u',')));
+        fixture::insertRow(*G().Datenbank_Daten, table, row);
     }
 
     void business(const QString &gemKz, const QString &nr, const QVariant &name,
@@ -155,7 +145,7 @@ struct SelectFixture
     {
         G().Datenbank_Org->execute(
             QStringLiteral("INSERT INTO aktuelleGemeinde ([gem-kz], [markiert]) VALUES (%1, %2)")
-                .arg(lit(gemKz), engine::isNull(marked) ? QStringLiteral("NULL") : marked.toBool() ? "-1" : "0"));
+                .arg(fixture::sqlValue(gemKz), engine::isNull(marked) ? QStringLiteral("NULL") : marked.toBool() ? "-1" : "0"));
     }
 
     // Two marked municipalities, an unmarked and a Null-marked one.
