@@ -13,7 +13,7 @@ namespace {
 // Enough rows that a list read in slices of a few rows is still being read
 // when a search is typed, and that a search's match lies beyond the rows a
 // search looks at near its start. Business i has the number 100000 + i and
-// the person P0000i (five digits) of its own.
+// a person of its own, "P" and i in five digits.
 constexpr int kRows = 2000;
 
 QString businessNr(int i)
