@@ -44,11 +44,7 @@ public:
 
     QString path(const QString &relative) const { return programDir + QLatin1Char('/') + relative; }
 
-    QByteArray log() const
-    {
-        QFile f(path(QStringLiteral("Log/ERROR.LOG")));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray log() const { return fixture::readFile(path(QStringLiteral("Log/ERROR.LOG"))); }
 
     QStringList loggedLabels() const { return StorageFixture::labelsIn(log()); }
 

@@ -292,7 +292,7 @@ private slots:
         for (int i = 0; i < total; ++i)
             file.businesses << business(QString::number(100000 + i), QStringLiteral("1"));
         const QString rml = G().Verz_Dat + QStringLiteral("gross.rml");
-        QVERIFY(StorageFixture::writeFile(rml, file.text().toLatin1()));
+        QVERIFY(fixture::writeFile(rml, file.text().toLatin1()));
         platform::setOpenFileDialog([rml](const platform::OpenFileRequest &) { return rml; });
         QVERIFY(QTest::qWaitForWindowActive(app.main.get()));
 

@@ -2,6 +2,7 @@
 
 // Shared by the engine tests: writable copies of the built templates, rows
 // written and read through the engine, and the error number an operation raises.
+#include "Files.h"
 #include "engine/Database.h"
 #include "engine/Recordset.h"
 
@@ -15,20 +16,13 @@
 
 namespace fixture {
 
-inline QString templatePath(const QString &name)
-{
-    return QStringLiteral(PLOXA_PROGRAM_DIR "/") + name;
-}
-
 // Copies a template into dir, under its own name unless told otherwise; the copy is writable.
 inline QString copyTemplate(const QTemporaryDir &dir, const QString &templ, const QString &as = QString())
 {
     const QString path = dir.filePath(as.isEmpty() ? templ : as);
     engine::releaseFile(path);
-    QFile::remove(path);
-    if (!QFile::copy(templatePath(templ), path))
+    if (!copyTemplateTo(templ, path))
         qFatal("template %s missing", qPrintable(templ));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     return path;
 }
 

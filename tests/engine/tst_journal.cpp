@@ -1,6 +1,8 @@
 // Where committed rows live: in the database file itself, with no journal
 // left beside it, also for a file an earlier version left in write-ahead
-// mode, and also when another program's reader makes a commit fail.
+// mode, and also when another program's reader or a full disk makes a
+// commit fail; and what of a transaction and its units stays when SQLite
+// refuses a write.
 
 #include "EngineFixture.h"
 #include "PlainSqlite.h"
@@ -137,6 +139,29 @@ class TestJournal : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    std::shared_ptr<Database> m_db;
+    std::shared_ptr<Recordset> m_rs;
+
+    QStringList stored()
+    {
+        auto rs = m_db->openRecordset(QStringLiteral("SELECT v FROM t ORDER BY rowid;"));
+        return column(*rs, QStringLiteral("v"));
+    }
+
+    // Adds rows of filler until the file may grow no more; the error of the refused one.
+    EngineError fillTheDisk()
+    {
+        m_db->execute(QStringLiteral("PRAGMA max_page_count = 1")); // the file keeps its size
+        for (int i = 0; i < 100000; ++i) {
+            try {
+                addRow(*m_rs, {{"v", QString(200, QLatin1Char('x'))}});
+            } catch (const EngineError &e) {
+                m_db->execute(QStringLiteral("PRAGMA max_page_count = 1000000"));
+                return e;
+            }
+        }
+        return EngineError(0, QString());
+    }
 
 private slots:
     void initTestCase() { SizeLimit::install(); }
@@ -209,25 +234,30 @@ private slots:
     }
 
     // A transaction that the full disk refuses goes whole, takes its journal
-    // with it and gives the file's room back; the connection goes on.
+    // with it and gives the file's room back; what is written after SQLite
+    // took it back is never stored on its own, and the next transaction is
+    // one of its own again.
     void fullDiskGivesItsRoomBack()
     {
         const QString path = copyTemplate(m_dir, QStringLiteral("px_4x_b.mdb"));
         auto db = Database::open(path);
         const qint64 size = QFileInfo(path).size();
         db->execute(QStringLiteral("PRAGMA max_page_count = %1").arg(size / 4096 + 2));
+        auto rs = db->openRecordset(QStringLiteral("betrieb"));
         db->beginTrans();
         const int error = errorOf([&] {
-            auto rs = db->openRecordset(QStringLiteral("betrieb"));
             for (int i = 0; i < 5000; ++i)
                 addRow(*rs, {{"betr-nr", QString::number(i)}, {"b-eintr-name", QString(40, QLatin1Char('y'))}});
-            db->commitTrans();
         });
         QCOMPARE(error, err::DiskFull);
-        db->rollback();
+        addRow(*rs, {{"betr-nr", QStringLiteral("danach")}});
+        QCOMPARE(errorOf([&] { db->commitTrans(); }), err::DiskFull);
+        db->rollback(); // the usual answer to a failed commit
         QCOMPARE(sideFiles(path), QStringList());
         QCOMPARE(QFileInfo(path).size(), size);
+        db->beginTrans();
         db->execute(QStringLiteral("INSERT INTO betrieb ([betr-nr], [betr-hist-nr]) VALUES ('1', '0')"));
+        db->commitTrans();
         QCOMPARE(businessesInCopyOf(path), 1L);
         db->close();
         releaseFile(path);
@@ -281,6 +311,59 @@ private slots:
         QCOMPARE(PlainSqlite(path).rows(QStringLiteral("SELECT [betr-nr] FROM betrieb ORDER BY rowid")),
                  (QStringList{QStringLiteral("vorher"), QStringLiteral("fremd"), QStringLiteral("danach")}));
         QCOMPARE(sideFiles(path), QStringList());
+    }
+
+    // A unit of data whose write fails on the file (the disk full) takes its
+    // whole transaction back; one row refused for its own values (a key
+    // twice) leaves the unit its other rows.
+    void unitTakenBackOrKept_data()
+    {
+        QTest::addColumn<bool>("diskFull");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("a row refused for its key: the unit keeps the others")
+            << false << QStringList{"vorher", "davor", "erste", "dritte"};
+        QTest::newRow("the disk full: the unit and its transaction go") << true << QStringList{"vorher"};
+    }
+    void unitTakenBackOrKept()
+    {
+        QFETCH(bool, diskFull);
+        QFETCH(QStringList, rows);
+        const QString path = copyTemplate(m_dir, QStringLiteral("px_4x_b.mdb"), QStringLiteral("t.mdb"));
+        m_db = Database::open(path);
+        m_db->execute(QStringLiteral("CREATE TABLE t (v TEXT, k TEXT UNIQUE)"));
+        m_rs = m_db->openRecordset(QStringLiteral("t"));
+        addRow(*m_rs, {{"v", QStringLiteral("vorher")}});
+        m_db->beginTrans();
+        m_db->beginUnit();
+        addRow(*m_rs, {{"v", QStringLiteral("davor")}});
+        QCOMPARE(m_db->endUnit(), 0);
+        m_db->beginUnit();
+        addRow(*m_rs, {{"v", QStringLiteral("erste")}, {"k", QStringLiteral("a")}});
+        if (diskFull) {
+            const EngineError e = fillTheDisk();
+            QCOMPARE(e.number(), int(err::DiskFull));
+            QVERIFY(e.spoilsUnit());
+        } else {
+            try {
+                addRow(*m_rs, {{"v", QStringLiteral("zweite")}, {"k", QStringLiteral("a")}});
+                QFAIL("duplicate key stored");
+            } catch (const EngineError &e) {
+                QCOMPARE(e.number(), int(err::DuplicateKey));
+                QVERIFY(!e.spoilsUnit());
+            }
+        }
+        m_rs->cancelUpdate();
+        addRow(*m_rs, {{"v", QStringLiteral("dritte")}});
+        QCOMPARE(m_db->endUnit(), diskFull ? int(err::DiskFull) : 0);
+        // A spoilt unit leaves no transaction behind to be committed.
+        QCOMPARE(m_db->connection()->transactionDepth(), diskFull ? 0 : 1);
+        if (!diskFull)
+            m_db->commitTrans();
+        QCOMPARE(stored(), rows);
+        m_rs.reset();
+        m_db->close();
+        m_db.reset();
+        releaseFile(path);
     }
 };
 

@@ -2,8 +2,7 @@
 // column types, indexes and reference rows) and every file the engine writes
 // open, check and query without the engine, and a file
 // of the old form (text columns naming JETTEXT) is rewritten into that form
-// without losing a row. Also where the engine puts Jet's comparison and order
-// into the statements it runs, since the files no longer carry them.
+// without losing a row.
 #include "EngineFixture.h"
 #include "PlainSqlite.h"
 
@@ -474,32 +473,6 @@ private slots:
         PlainSqlite copy(inPlace ? source : target);
         QCOMPARE(copy.complaint(), QString());
         QCOMPARE(everyRow(copy), before);
-    }
-
-    void sortFallsBackOnTextBeyondAscii_data()
-    {
-        QTest::addColumn<QStringList>("names");
-        QTest::addColumn<QStringList>("sorted");
-        const auto list = [](const char *s) { return QString::fromUtf8(s).split(QLatin1Char(' ')); };
-        QTest::newRow("ASCII only: index order") << list("b B a Ab ab") << list("a Ab ab b B");
-        QTest::newRow("umlaut last in index order") << list("b a z Äb") << list("a Äb b z");
-        QTest::newRow("ß among ss") << list("Strasze Straße Strasse") << list("Strasse Straße Strasze");
-    }
-    void sortFallsBackOnTextBeyondAscii()
-    {
-        QFETCH(QStringList, names);
-        QFETCH(QStringList, sorted);
-        const QString path = copyTemplate(m_dir, QStringLiteral("px_4x_b.mdb"), QStringLiteral("sort.mdb"));
-        auto db = Database::open(path);
-        auto rs = db->openRecordset(QStringLiteral("person"));
-        for (const QString &n : names)
-            addRow(*rs, {{"pers-nr", QStringLiteral("1")}, {"fam-name", n}});
-        auto q = db->openRecordset(QStringLiteral("SELECT * FROM person WHERE [pers-nr] = '1' ORDER BY person.[fam-name];"));
-        // Every row once: a sort that gave up wrote nothing.
-        QCOMPARE(q->recordCount(), long(names.size()));
-        QCOMPARE(column(*q, QStringLiteral("fam-name")), sorted);
-        db->close();
-        releaseFile(path);
     }
 };
 

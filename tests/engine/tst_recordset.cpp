@@ -681,41 +681,13 @@ private slots:
         // clang-format on
     }
 
-    // Every place starts with a plain letter, one holds an umlaut further in.
-    // The statistics say many businesses share a place, so the check for
-    // text beyond ASCII looks at each place once: it must still find it,
-    // or the list would come in the index's order ("Lucka" before "Lübeck").
-    void placeWithUmlautInside()
-    {
-        auto b = m_db->openRecordset(QStringLiteral("betrieb"));
-        auto a = m_db->openRecordset(QStringLiteral("betrieb_adresse"));
-        const QStringList places{QStringLiteral("Lucka"), QStringLiteral("Lübeck"), QStringLiteral("Kiel")};
-        for (int i = 0; i < 12; ++i) {
-            const QString key = QString::number(200 + i);
-            addBusiness(*b, key, QStringLiteral("0"));
-            addRow(*a, {{"betr-nr", key}, {"betr-hist-nr", QStringLiteral("0")}, {"b-adr-art", QStringLiteral("1")},
-                        {"b-ort", places.at(i % 3)}});
-        }
-        Recordset::setReadAtOnce(2, 0, 2);
-        const auto restore = qScopeGuard([] { Recordset::setReadAtOnce(256, 40'000'000); });
-        const auto rs = m_db->openRecordsetReadingOn(
-            businessList("WHERE betrieb_adresse.[b-adr-art] = '1' ORDER BY betrieb_adresse.[b-ort]"));
-        const auto rows = rs->readRows(0, 13);
-        QCOMPARE(long(rows.size()), 12L);
-        const size_t place = size_t(rs->fieldIndex(QStringLiteral("b-ort")));
-        QStringList order;
-        for (const auto &row : rows)
-            if (order.isEmpty() || order.last() != row[place].toString())
-                order << row[place].toString();
-        QCOMPARE(order, (QStringList{QStringLiteral("Kiel"), QStringLiteral("Lübeck"), QStringLiteral("Lucka")}));
-    }
-
     void placesBesideLowerCase_data()
     {
         QTest::addColumn<QStringList>("places");
         QTest::addColumn<bool>("descending");
         QTest::addColumn<QStringList>("order");
         const auto words = [](const char *s) { return QString::fromUtf8(s).split(QLatin1Char(' ')); };
+        QTest::newRow("umlaut inside a place") << words("Lucka Lübeck Kiel") << false << words("Kiel Lübeck Lucka");
         QTest::newRow("lower-case place first") << words("Lucka Lübeck kiel") << false << words("kiel Lübeck Lucka");
         QTest::newRow("lower-case place first, descending")
             << words("Lucka Lübeck kiel") << true << words("Lucka Lübeck kiel");
@@ -723,9 +695,12 @@ private slots:
             << words("Lucka Lübeck kiel Aachen") << false << words("Aachen kiel Lübeck Lucka");
     }
 
-    // As above, with a place written in small letters: the check for text
-    // beyond ASCII steps from value to value in the index's order, where
-    // "kiel" comes before "Lübeck" although its bytes come after.
+    // Every place starts with a plain letter, one holds an umlaut further in.
+    // The statistics say many businesses share a place, so the check for
+    // text beyond ASCII looks at each place once: it must still find it,
+    // or the list would come in the index's order ("Lucka" before "Lübeck").
+    // It steps from value to value in the index's order, where a place in
+    // small letters ("kiel") comes before "Lübeck" although its bytes come after.
     void placesBesideLowerCase()
     {
         QFETCH(QStringList, places);

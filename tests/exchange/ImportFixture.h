@@ -4,6 +4,7 @@
 // template databases, opened as the start-up does, and recording window
 // hooks and message boxes, for tests that import transfer files.
 
+#include "Files.h"
 #include "exchange/Import.h"
 #include "exchange/ProgImp.h"
 
@@ -45,9 +46,7 @@ public:
             for (const char *sub : {"Log", "Dat", "DB"})
                 QVERIFY(QDir(root).mkpath(QString::fromLatin1(sub)));
             for (const char *file : {"PX_Org.mdb", "px_4x_b.mdb", "px_4x_m.mdb"}) {
-                const QString target = root + QStringLiteral("DB/") + QString::fromLatin1(file);
-                QVERIFY(QFile::copy(QStringLiteral(PLOXA_PROGRAM_DIR "/") + QString::fromLatin1(file), target));
-                QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+                QVERIFY(fixture::copyTemplateTo(QString::fromLatin1(file), root + QStringLiteral("DB/") + QString::fromLatin1(file)));
             }
         }
         G().reset();
@@ -162,8 +161,7 @@ public:
 
     QString log() const
     {
-        QFile f(G().Verz_Log + QStringLiteral("ERROR.LOG"));
-        return f.open(QIODevice::ReadOnly) ? platform::fromCp1252(f.readAll()) : QString();
+        return platform::fromCp1252(fixture::readFile(G().Verz_Log + QStringLiteral("ERROR.LOG")));
     }
 
     // Log records with the given error number.

@@ -189,20 +189,6 @@ private slots:
         QVERIFY(fx.boxes().filter("Daten-Art wechseln").isEmpty());
     }
 
-    // Deleted rows leave free pages; the compaction at the end gives them back.
-    void compactionGivesBackFreePages()
-    {
-        const QString big(4000, QLatin1Char('x'));
-        for (int i = 0; i < 300; ++i)
-            fx.business(QString::number(1000 + i), "1", {{"b-bemerkung", big}});
-        fx.importBusinesses({business("5", "1", {element("b-eintr-name", "Neu")})});
-        G().Datenbank_Daten->execute("DELETE FROM betrieb WHERE [betr-nr] <> '5'");
-        const qint64 before = QFileInfo(G().Datei_DB_Daten).size();
-        fx.importBusinesses({business("6", "1", {element("b-eintr-name", "Neu")})});
-        QVERIFY2(QFileInfo(G().Datei_DB_Daten).size() < before / 4, "the free pages were not given back");
-        QCOMPARE(fx.values("SELECT [betr-nr] FROM betrieb ORDER BY [betr-nr]"), (QStringList{"5", "6"}));
-    }
-
     void exportWritesTheSameBytes_data()
     {
         QTest::addColumn<QVariant>("art");

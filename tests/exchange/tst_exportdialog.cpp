@@ -162,50 +162,40 @@ private slots:
     void insideTheMainWindow()
     {
         fx.tearDown();
-        AppFixture app;
-        MDIForm1::setEndProgram([] {});
-        {
-            MDIForm1 main;
-            main.loadStartWindow();
-            const auto sub = [&main]() -> QMdiSubWindow * {
-                for (QMdiSubWindow *s : main.mdiArea()->subWindowList())
-                    if (s->widget() && s->widget()->objectName() == "Frm_Verwaltungsblock")
-                        return s;
-                return nullptr;
-            };
-            main.menuItem("menue_export_textdatei")->trigger();
-            QVERIFY(sub());
-            // The dialog has its whole size inside the sub-window's frame, and
-            // its buttons are on screen.
-            QCOMPARE(sub()->pos(), QPoint(0, 0));
-            QCOMPARE(sub()->widget()->size(), QSize(platform::twips(12120), platform::twips(8850)));
-            QVERIFY(sub()->contentsRect().contains(sub()->widget()->geometry()));
-            QWidget *viewport = main.mdiArea()->viewport();
-            for (QPushButton *button : Frm_Verwaltungsblock::loaded()->Command1) {
-                const QRect r(button->mapTo(viewport, QPoint(0, 0)), button->size());
-                QVERIFY2(button->isVisible() && viewport->rect().contains(r), qPrintable(button->text()));
-            }
-            QVERIFY(main.menuChecked("menue_export_textdatei"));
-
-            // Another window's item closes the dialog and clears its mark.
-            main.menuItem("menue_extras_optionen")->trigger();
-            flushDeletes();
-            QVERIFY(!sub());
-            QVERIFY(!main.menuChecked("menue_export_textdatei"));
-            main.Menue_Fenster_schliessen();
-
-            main.menuItem("menue_export_textdatei")->trigger();
-            QPointer<Frm_Verwaltungsblock> d = Frm_Verwaltungsblock::loaded();
-            QVERIFY(d);
-            d->Command1_Click(0);
-            flushDeletes();
-            QVERIFY(!d);
-            QVERIFY(!sub());
-            QVERIFY(!main.menuChecked("menue_export_textdatei"));
-            QVERIFY(main.menuBar()->isEnabled());
-            QVERIFY(!main.jobRunning());
+        Running app;
+        MDIForm1 &main = *app.main;
+        const auto sub = [&app] { return app.subWindowOf(QStringLiteral("Frm_Verwaltungsblock")); };
+        app.trigger("menue_export_textdatei");
+        QVERIFY(sub());
+        // The dialog has its whole size inside the sub-window's frame, and
+        // its buttons are on screen.
+        QCOMPARE(sub()->pos(), QPoint(0, 0));
+        QCOMPARE(sub()->widget()->size(), QSize(platform::twips(12120), platform::twips(8850)));
+        QVERIFY(sub()->contentsRect().contains(sub()->widget()->geometry()));
+        QWidget *viewport = main.mdiArea()->viewport();
+        for (QPushButton *button : Frm_Verwaltungsblock::loaded()->Command1) {
+            const QRect r(button->mapTo(viewport, QPoint(0, 0)), button->size());
+            QVERIFY2(button->isVisible() && viewport->rect().contains(r), qPrintable(button->text()));
         }
-        MDIForm1::setEndProgram(nullptr);
+        QVERIFY(app.checked("menue_export_textdatei"));
+
+        // Another window's item closes the dialog and clears its mark.
+        app.trigger("menue_extras_optionen");
+        flushDeletes();
+        QVERIFY(!sub());
+        QVERIFY(!app.checked("menue_export_textdatei"));
+        main.Menue_Fenster_schliessen();
+
+        app.trigger("menue_export_textdatei");
+        QPointer<Frm_Verwaltungsblock> d = Frm_Verwaltungsblock::loaded();
+        QVERIFY(d);
+        d->Command1_Click(0);
+        flushDeletes();
+        QVERIFY(!d);
+        QVERIFY(!sub());
+        QVERIFY(!app.checked("menue_export_textdatei"));
+        QVERIFY(main.menuBar()->isEnabled());
+        QVERIFY(!main.jobRunning());
     }
 };
 

@@ -88,8 +88,7 @@ public:
 
     QByteArray bytes(const QString &name) const
     {
-        QFile f(dat(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return fixture::readFile(dat(name));
     }
 
     // The lines of a transfer file; every line must end with CR LF.

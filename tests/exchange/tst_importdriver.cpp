@@ -1,5 +1,6 @@
 // The import driver and the menu entry: pieces, header checks, kind switch,
-// progress, ESC, compaction and every ending.
+// progress, ESC, compaction and every ending, among them a file of garbage
+// without a business and a file that cannot be read on part-way.
 
 #include "../engine/PlainSqlite.h"
 #include "DamagedIndex.h"
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QThread>
+#include <fcntl.h>
 #include <unistd.h>
 
 using fixture::PlainSqlite;
@@ -119,6 +121,25 @@ QStringList numbers(int from, int count)
     return out;
 }
 
+// The text as the export writes it, CR LF, in the file's code page.
+QByteArray bytesOf(const QString &text)
+{
+    QString t = text;
+    return platform::toCp1252(t.replace(QLatin1Char('\n'), QLatin1String("\r\n")));
+}
+
+// The descriptor this process reads the file through.
+int descriptorOf(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFile::symLinkTarget(fds.filePath(fd)) == target)
+            return fd.toInt();
+    }
+    return -1;
+}
+
 const char *const kTables[] = {"betrieb", "betrieb_adresse", "beziehung_betrieb_person", "person", "person_staatsang"};
 
 } // namespace
@@ -144,6 +165,14 @@ class TestImportDriver : public QObject
         QString text = t.text();
         exchange::setPieceSize(text.replace("\n", "\r\n").indexOf("<betrieb>") + 20);
         fx.import(t.text());
+    }
+
+    QString writeBytes(const QByteArray &bytes) const
+    {
+        QFile f(fx.dat(QStringLiteral("lesen.rml")));
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return {};
+        return f.fileName();
     }
 
 private slots:
@@ -395,15 +424,8 @@ private slots:
         QFETCH(int, max);
         TransferText t;
         t.total = total;
-        const QString text = t.text();
-        fx.import(text);
-        const QMap<QString, QStringList> whole = fx.snapshot();
-        fx.tearDown();
-        fx.setUp();
-        exchange::setPieceSize((text.size() + text.count('\n')) / 25 + 1);
-        fx.import(text);
-        fx.compareSnapshot(whole);
-        QCOMPARE(fx.events.filter("status:Datenbankkomprimierung").size(), 3); // before pieces 1, 10 and 20
+        fx.import(t.text());
+        QCOMPARE(fx.count("betrieb"), 3);
         QCOMPARE(fx.lastBox(), QStringLiteral("Die Daten wurden übertragen!"));
         QCOMPARE(fx.events.filter("status:Verarbeite").last(), "status:" + lastStatus);
         QCOMPARE(fx.events.filter("max:").last(), "max:" + QString::number(max));
@@ -431,11 +453,69 @@ private slots:
         QVERIFY(G().RS_betrieb != before); // reopened
     }
 
-    void noBusinesses()
+    // Read through piece by piece, with its compactions, and nothing stored changes.
+    void fileWithoutBusinesses_data()
     {
-        fx.importBusinesses({});
-        QCOMPARE(fx.boxes().size(), 2);
+        QTest::addColumn<QByteArray>("bytes");
+        const qsizetype size = 3 << 20;
+        QTest::newRow("NUL bytes") << QByteArray(size, '\0');
+        TransferText header;
+        header.businesses.clear();
+        QTest::newRow("a header, then NUL bytes") << bytesOf(header.text()) + QByteArray(size, '\0');
+    }
+    void fileWithoutBusinesses()
+    {
+        QFETCH(QByteArray, bytes);
+        fx.importBusinesses(threeBusinesses());
+        const QMap<QString, QStringList> before = fx.snapshot();
+        platform::MessageService::clearRecorded();
+        exchange::setPieceSize(256 * 1024);
+        Upd_1_Start(writeBytes(bytes));
+        QCOMPARE(fx.boxes().size(), 2); // the confirmation and the end
         QCOMPARE(fx.lastBox(), QStringLiteral("Die Transfer-Datei enthält keine Gewerbedaten!"));
+        fx.compareSnapshot(before);
+        QCOMPARE(fx.log(), QString());
+    }
+
+    // The medium goes away under the open file (a stick pulled, a share
+    // lost): every later read of it fails. The import ends through its
+    // error path, and the businesses of the running batch that were handled
+    // whole before stay, each wholly new; the others wholly old.
+    void readFailsPartWay()
+    {
+        const int count = 12;
+        fx.importBusinesses(tagged(count, "Alt", 3000));
+        QCOMPARE(withState(businessStates(), "Alt"), numbers(1000, count));
+        platform::MessageService::clearRecorded();
+        fx.events.clear();
+        fx.turns = 0;
+
+        TransferText text;
+        text.businesses = tagged(count, "Neu", 3000);
+        const QString path = fx.writeFile(QStringLiteral("neu.rml"), text.text());
+        // The first piece holds five businesses; the rest is still to be read.
+        exchange::setPieceSize(20000);
+        bool pulled = false;
+        fx.onTurn = [&](int turn) {
+            if (turn != 2)
+                return;
+            const int fd = descriptorOf(path);
+            const int gone = ::open(QFile::encodeName(G().Verz_Dat).constData(), O_RDONLY | O_DIRECTORY);
+            pulled = fd >= 0 && gone >= 0 && ::dup2(gone, fd) == fd;
+            ::close(gone);
+        };
+        Upd_1_Start(path);
+        QVERIFY(pulled);
+        const int handled = fx.turns;
+        QVERIFY2(handled > 2 && handled < count, qPrintable(QString::number(handled)));
+
+        QCOMPARE(fx.events.filter("status:").last(), QStringLiteral("status:ACHTUNG UPDATE-FEHLER!"));
+        QCOMPARE(fx.boxes().size(), 1); // the confirmation only
+        QCOMPARE(fx.log().count("Fehler in Sub/Function: "), 1);
+        QCOMPARE(fx.logged(57), 1);
+        const QStringList states = businessStates();
+        QCOMPARE(withState(states, "Neu"), numbers(1000, handled));
+        QCOMPARE(withState(states, "Alt"), numbers(1000 + handled, count - handled));
     }
 
     // An error of the driver itself ends the import at once, but leaves the

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "Files.h"
+
 #include <QTemporaryDir>
 
 // A desktop of the test's own under a fresh temporary home: the user's data
@@ -18,20 +17,6 @@ public:
 
     QString data(const QString &rel) const { return home.path() + QStringLiteral("/data/") + rel; }
     QString config(const QString &rel) const { return home.path() + QStringLiteral("/config/") + rel; }
-
-    static QByteArray readAll(const QString &path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    // Creates the file's directory as needed; false when it cannot be written.
-    static bool writeAll(const QString &path, const QByteArray &bytes)
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-    }
 
     // The value, or the result code in angle brackets when the query failed.
     template <class Registry>

@@ -14,8 +14,8 @@ namespace {
 const QString kType = QStringLiteral("PLOXA_4x_Access");
 const QString kCommandKey = QStringLiteral("PLOXA_4x_Access\\shell\\open\\command");
 
-constexpr auto readAll = &DesktopHome::readAll;
-constexpr auto writeAll = &DesktopHome::writeAll;
+constexpr auto readAll = &fixture::readFile;
+constexpr auto writeAll = &fixture::writeFile;
 constexpr auto defaultValue = &DesktopHome::defaultValue<DesktopFileTypeRegistry>;
 
 } // namespace

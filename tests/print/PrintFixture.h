@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../storage/StorageFixture.h"
+#include "Rows.h"
 
 #include "engine/EngineError.h"
 #include "engine/JetSql.h"
@@ -65,18 +66,7 @@ public:
 
     using Row = std::vector<std::pair<const char *, QVariant>>;
 
-    static QString sql(const QVariant &v) { return engine::isNull(v) ? u"NULL"_s : engine::sqlQuote(v.toString()); }
-
-    static void insert(const char *table, const Row &row)
-    {
-        QStringList names, values;
-        for (const auto &[name, value] : row) {
-            names << engine::sqlName(QString::fromLatin1(name));
-            values << sql(value);
-        }
-        G().Datenbank_Daten->execute(u"INSERT INTO [%1] (%2) VALUES (%3)"_s.arg(
-            QString::fromLatin1(table), names.join(u','), values.join(u',')));
-    }
+    static void insert(const char *table, const Row &row) { fixture::insertRow(*G().Datenbank_Daten, table, row); }
 
     // The message boxes shown so far as "title|text|style", those with this title alone when one is given.
     static QStringList boxes(const QString &title = {})

@@ -177,7 +177,7 @@ private slots:
         business("100");
         businessRow("betrieb_adresse", "100", "1", "b-adr-art", "1");
         person("P1", "100");
-        G().Datenbank_Daten->execute(u"UPDATE [%1] SET [%2] = %3"_s.arg(table, column, PrintFixture::sql(stored)));
+        G().Datenbank_Daten->execute(u"UPDATE [%1] SET [%2] = %3"_s.arg(table, column, fixture::sqlValue(stored)));
         printBusiness();
         QCOMPARE(fx.startingWith(u"   "_s + column + u":"_s), QStringList{u"   "_s + column + u":     "_s + printed});
     }

@@ -2,6 +2,7 @@
 #include "engine/Database.h"
 #include "platform/MessageService.h"
 #include "record/BoundTextBox.h"
+#include "record/CodeTexts.h"
 #include "record/Frm_Start.h"
 #include "record/LoadBusiness.h"
 #include "record/NavigatorBar.h"
@@ -13,6 +14,7 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -60,6 +62,8 @@ class TestRecordWindow : public QObject
         return keys;
     }
 
+    enum Column { Korr, Schwerp, Ummeld, Funktion };
+
 private slots:
     void initTestCase()
     {
@@ -68,8 +72,7 @@ private slots:
         m_org = m_dir.filePath(QStringLiteral("PX_Org.mdb"));
         m_work = m_dir.filePath(QStringLiteral("px_4x_b.mdb"));
         for (const auto &[from, to] : {std::pair{"PX_Org.mdb", m_org}, std::pair{"px_4x_b.mdb", m_work}}) {
-            QVERIFY(QFile::copy(QStringLiteral(PLOXA_PROGRAM_DIR "/") + QString::fromLatin1(from), to));
-            QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+            QVERIFY(fixture::copyTemplateTo(QString::fromLatin1(from), to));
         }
         QDir(m_dir.path()).mkdir(QStringLiteral("Log"));
 
@@ -513,6 +516,50 @@ private slots:
             m_win->SSTab1->setCurrentIndex(tab);
             QVERIFY(m_win->Label2->width() >= m_win->Label2->fontMetrics().horizontalAdvance(m_win->Label2->text()));
         }
+    }
+
+    // The coded columns beside which the record window shows a text. The rules
+    // differ per column: text compare, numeric compare, or both.
+    void codeTexts_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("expected");
+        // Rows are named after the column and the stored value; "null" is no value at all.
+        using Cases = std::initializer_list<std::pair<const char *, const char *>>;
+        const auto rows = [](Column column, const char *name, Cases cases) {
+            for (const auto &[value, text] : cases)
+                QTest::addRow("%s %s", name, value ? value : "null")
+                    << int(column) << (value ? QVariant(QString::fromLatin1(value)) : QVariant())
+                    << QString::fromUtf8(text);
+        };
+        // Text compare: "01" is no code.
+        rows(Korr, "korr", {{"1", "normale Korrekturmeldung"}, {"2", "Rechtsformänderung"}, {"5", "Adressänderung"},
+                            {"7", "Registerdatenänderung"}, {"8", ""}, {"", ""}, {nullptr, ""}, {"01", ""}});
+        // Numeric compare only where the text compare finds nothing: "01" is 1, "00" is nothing.
+        rows(Schwerp, "schwerp", {{"0", "nein"}, {"1", "ja"}, {"01", "ja"}, {"00", ""}, {"2", ""}, {"j", ""}, {"", ""},
+                                  {nullptr, ""}});
+        rows(Ummeld, "umm", {{"1", "neue Tätigkeit"}, {"2", "Tätigkeit wird weiterhin ausgeübt"},
+                             {"02", "Tätigkeit wird weiterhin ausgeübt"}, {"01", ""}, {"3", ""}});
+        // Both compares.
+        rows(Funktion, "fkt", {{"1", "Einzelgewerbetreibender"}, {"01", "Einzelgewerbetreibender"},
+                               {"2", "Geschäftsführender Gesellschafter"}, {"3", "Gesetzlicher Vertreter"},
+                               {"4", "Inhaber"}, {"5", ""}, {"", ""}, {"GF", ""}, {nullptr, ""}});
+    }
+
+    void codeTexts()
+    {
+        QFETCH(int, column);
+        QFETCH(QVariant, value);
+        QFETCH(QString, expected);
+        QString actual;
+        switch (column) {
+        case Korr: actual = korrekturmeldungText(value); break;
+        case Schwerp: actual = schwerpunktText(value); break;
+        case Ummeld: actual = ummeldungText(value); break;
+        default: actual = funktionText(value); break;
+        }
+        QCOMPARE(actual, expected);
     }
 };
 

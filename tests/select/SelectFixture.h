@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Files.h"
+#include "Rows.h"
 #include "engine/Database.h"
 #include "engine/JetSql.h"
+#include "engine/Recordset.h"
 #include "platform/MessageService.h"
 #include "record/Frm_Start.h"
 #include "select/BusinessList.h"
@@ -77,10 +80,8 @@ struct SelectFixture
         G().reset();
         for (const QString &to : {orgPath, workPath}) {
             engine::releaseFile(to);
-            QFile::remove(to);
-            if (!QFile::copy(QStringLiteral(PLOXA_PROGRAM_DIR "/") + QFileInfo(to).fileName(), to))
+            if (!fixture::copyTemplateTo(QFileInfo(to).fileName(), to))
                 return false;
-            QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
         }
         Declare &g = G();
         g.Verz_Log = dir.path() + QLatin1Char('/');
@@ -99,21 +100,10 @@ struct SelectFixture
         engine::releaseFile(workPath);
     }
 
-    static QString lit(const QVariant &v)
-    {
-        return engine::isNull(v) ? QStringLiteral("NULL") : engine::sqlQuote(v.toString());
-    }
-
     // One row of (column, value) pairs into a table of the work database.
     static void insert(const char *table, std::initializer_list<std::pair<const char *, QVariant>> row)
     {
-        QStringList names, values;
-        for (const auto &[name, value] : row) {
-            names << engine::sqlName(QString::fromLatin1(name));
-            values << lit(value);
-        }
-        G().Datenbank_Daten->execute(QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)")
-                                         .arg(QString::fromLatin1(table), names.join(u','), values.join(u',')));
+        fixture::insertRow(*G().Datenbank_Daten, table, row);
     }
 
     void business(const QString &gemKz, const QString &nr, const QVariant &name,
@@ -129,11 +119,33 @@ struct SelectFixture
                {{"betr-nr", nr}, {"betr-hist-nr", "1"}, {"b-adr-art", art}, {"b-ort", ort}, {"b-strasse", strasse}});
     }
 
+    static void person(const QVariant &nr, const QVariant &art, const QVariant &jpName, const QVariant &famName)
+    {
+        insert("person", {{"pers-nr", nr}, {"p-art", art}, {"p-eintr-name", jpName}, {"fam-name", famName}});
+    }
+
+    // Person persNr tied to business betrNr (history 1), acting for jp.
+    static void link(const QVariant &betrNr, const QVariant &persNr, const QVariant &jp = {})
+    {
+        insert("beziehung_betrieb_person",
+               {{"bez-betr-nr", betrNr}, {"bez-betr-hist-nr", "1"}, {"bez-pers-nr", persNr}, {"pers-nr-jp", jp}});
+    }
+
+    // A business at one business site with one natural person of its own.
+    void businessWithPerson(const QString &nr, const QString &name, const QString &ort, const QString &strasse,
+                            const QString &persNr, const QString &famName)
+    {
+        business(QStringLiteral("01001000"), nr, name);
+        address(nr, QStringLiteral("1"), ort, strasse);
+        person(persNr, "NP", {}, famName);
+        link(nr, persNr);
+    }
+
     void municipality(const QString &gemKz, const QVariant &marked)
     {
         G().Datenbank_Org->execute(
             QStringLiteral("INSERT INTO aktuelleGemeinde ([gem-kz], [markiert]) VALUES (%1, %2)")
-                .arg(lit(gemKz), engine::isNull(marked) ? QStringLiteral("NULL") : marked.toBool() ? "-1" : "0"));
+                .arg(fixture::sqlValue(gemKz), engine::isNull(marked) ? QStringLiteral("NULL") : marked.toBool() ? "-1" : "0"));
     }
 
     // Two marked municipalities, an unmarked and a Null-marked one.
@@ -205,6 +217,13 @@ struct ListFixture : SelectFixture
         delete main; // owns the lists through their sub-windows
         MessageService::clearScript();
         tearDown();
+        engine::Recordset::setReadAtOnce(256, 40'000'000);
+    }
+
+    // The list's current value of a column.
+    static QString current(SelectionWindow *list, const QString &column)
+    {
+        return list->data->currentValue(column).toString();
     }
 
     // The rows of a test that opens a list over the record window as the

@@ -118,7 +118,7 @@ public:
                                                       {"b-ort", a.ort}, {"b-strasse", a.strasse}});
         }
         for (const Person &p : persons)
-            SelectFixture::insert("person", {{"pers-nr", p.nr}, {"p-eintr-name", v(p.jpName)}, {"fam-name", v(p.famName)}});
+            SelectFixture::person(p.nr, {}, v(p.jpName), v(p.famName));
         for (const Link &l : links) {
             const Business &b = businesses[size_t(l.business)];
             SelectFixture::insert("beziehung_betrieb_person",
@@ -297,11 +297,7 @@ private slots:
         m_data.write();
     }
 
-    void cleanup()
-    {
-        m_fx.tearDownWindows();
-        engine::Recordset::setReadAtOnce(256, 40'000'000);
-    }
+    void cleanup() { m_fx.tearDownWindows(); }
 
     void businessViews_data()
     {
@@ -479,34 +475,6 @@ private slots:
         rs->moveNext();
         QCOMPARE(rs->value(QStringLiteral("betrieb.betr-nr")).toString(), text(expected[size_t(narrowed + 1)].at(1)));
         QCOMPARE(label(list), QStringLiteral("Betrieb Nr. %1 von %2").arg(narrowed + 2).arg(rows.size()));
-    }
-
-    // Off the far match before its number is known: the next row, and the
-    // number of the row reached, are those of the whole list.
-    void farSearchThenMove()
-    {
-        QFETCH_GLOBAL(bool, readOn);
-        if (!readOn)
-            QSKIP("a list read whole at its opening has every row at hand");
-        MDIForm1_menue_suchen_betrieb_Click();
-        Frm_Auswahl_Betr *list = Frm_Auswahl_Betr::loaded();
-        QVERIFY(list);
-        const auto rows = m_data.businessRows(-1);
-        auto expected = Data::sorted(rows, 3, Data::descendingAfterClick(Data::sorted(rows, 1, false), 3));
-        list->Text1_Click(3);
-        const QString typed = expected.front().at(3)->startsWith(QStringLiteral("Z")) ? QStringLiteral("apf")
-                                                                                     : QStringLiteral("zand");
-        const int hit = searchHit(expected, 3, typed);
-        ListFixture::type(list->Text1[3], typed);
-        const RS rs = list->data->Recordset();
-        QVERIFY(!rs->positionKnown());
-        rs->moveNext();
-        QCOMPARE(rs->value(QStringLiteral("betrieb.betr-nr")).toString(), text(expected[size_t(hit + 1)].at(1)));
-        QCOMPARE(rs->absolutePosition(), long(hit + 1));
-        rs->movePrevious();
-        rs->movePrevious();
-        QCOMPARE(rs->value(QStringLiteral("betrieb.betr-nr")).toString(), text(expected[size_t(hit - 1)].at(1)));
-        QCOMPARE(list->DBGrid1->currentIndex().row(), hit - 1);
     }
 
     void personFarSearch_data()

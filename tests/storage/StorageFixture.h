@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Files.h"
 #include "engine/Database.h"
 #include "platform/MessageService.h"
 #include "storage/BoundView.h"
@@ -87,19 +88,7 @@ public:
         g.RS_Optionen = g.Datenbank_Org->openRecordset(QStringLiteral("Optionen"));
     }
 
-    static void copyTemplate(const QString &name, const QString &target)
-    {
-        QFile::copy(QStringLiteral(PLOXA_PROGRAM_DIR "/") + name, target);
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    }
-
-    // Creates the file's directory as needed; false when it cannot be written.
-    static bool writeFile(const QString &path, const QByteArray &bytes)
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-    }
+    static void copyTemplate(const QString &name, const QString &target) { fixture::copyTemplateTo(name, target); }
 
     // The message boxes shown so far, as "title|style|text".
     static QStringList boxes()
@@ -110,11 +99,7 @@ public:
         return out;
     }
 
-    QByteArray logBytes() const
-    {
-        QFile f(G().Verz_Log + QStringLiteral("ERROR.LOG"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray logBytes() const { return fixture::readFile(G().Verz_Log + QStringLiteral("ERROR.LOG")); }
 
     QStringList loggedLabels() const { return labelsIn(logBytes()); }
 

@@ -116,7 +116,7 @@ private slots:
         addBusinesses(300);
         G().Datenbank_Daten->execute(QStringLiteral("DELETE FROM betrieb WHERE [betr-nr] >= '1100'"));
         // A copy left by an earlier run goes first.
-        QVERIFY(StorageFixture::writeFile(leftover(), "alt"));
+        QVERIFY(fixture::writeFile(leftover(), "alt"));
         const QString path = G().Datei_DB_Daten;
         engine::releaseFile(path);
         const qint64 before = QFileInfo(path).size();
@@ -184,7 +184,7 @@ private slots:
         threeBusinessesReleased();
         const QString path = G().Datei_DB_Daten;
         if (step == QLatin1String("remove leftover"))
-            QVERIFY(StorageFixture::writeFile(leftover(), "alt"));
+            QVERIFY(fixture::writeFile(leftover(), "alt"));
         const auto guard = qScopeGuard([] { storage::resetCompactionSteps(); });
         storage::CompactionSteps &steps = storage::compactionSteps();
         const storage::CompactionSteps real = steps;
@@ -193,7 +193,7 @@ private slots:
         if (step == QLatin1String("compact"))
             steps.compact = [](const QString &, const QString &copy, const QString &, const std::function<void()> &) {
                 // A half-written copy, then the disk is full.
-                QVERIFY(StorageFixture::writeFile(copy, QByteArray(4096, 'x')));
+                QVERIFY(fixture::writeFile(copy, QByteArray(4096, 'x')));
                 throw engine::EngineError(61, QStringLiteral("DAO.DBEngine"));
             };
         if (step.startsWith(QLatin1String("rename")))

@@ -27,7 +27,7 @@ public:
 
 QString readAll(const QString &path)
 {
-    return QString::fromUtf8(DesktopHome::readAll(path));
+    return QString::fromUtf8(fixture::readFile(path));
 }
 
 constexpr auto defaultValue = &DesktopHome::defaultValue<FileTypeRegistry>;
@@ -84,7 +84,7 @@ private slots:
         const QString programDir = fx.dir.filePath(subdir);
         QDir().mkpath(programDir);
         if (bareProgram)
-            QVERIFY(StorageFixture::writeFile(programDir + QStringLiteral("/PLOXA_4x_Access"), "#!/bin/sh\n"));
+            QVERIFY(fixture::writeFile(programDir + QStringLiteral("/PLOXA_4x_Access"), "#!/bin/sh\n"));
         auto registry = std::make_shared<DesktopFileTypeRegistry>(false);
         setFileTypeRegistry(registry);
         QCOMPARE(registry->openKey(QStringLiteral(".rml")), 2L);
@@ -131,7 +131,7 @@ private slots:
         const QString mimeapps = m_home->config(QStringLiteral("mimeapps.list"));
         const QString others = QStringLiteral("# mine\n[Added Associations]\ntext/plain=gedit.desktop;\n\n"
                                               "[Default Applications]\ntext/plain=gedit.desktop;\n");
-        QVERIFY(StorageFixture::writeFile(
+        QVERIFY(fixture::writeFile(
             mimeapps, (others + QStringLiteral("application/x-ploxa-rml=fremd.desktop;PLOXA_4x_Access.desktop;\n")).toUtf8()));
         QCOMPARE(defaultValue(*registry, QStringLiteral(".rml")), QByteArray("fremd"));
 
@@ -145,7 +145,7 @@ private slots:
         StorageFixture fx;
         fx.openOrganisation();
         // A file where the data directory should be: nothing can be created.
-        QVERIFY(StorageFixture::writeFile(m_home->home.path() + QStringLiteral("/data"), "x"));
+        QVERIFY(fixture::writeFile(m_home->home.path() + QStringLiteral("/data"), "x"));
         setFileTypeRegistry(std::make_shared<DesktopFileTypeRegistry>(false));
         registerProgram(fx.dir.path());
         QVERIFY(!G().Dateityp_registriert);
