@@ -347,12 +347,25 @@ bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
     m_keyRefs = join->refs;
     m_keyTables = tables;
     QString lastKeySql; // the keys of the last row, while they are still being read
-    // A list read in the background shows its first rows before the others
-    // are known when the plan can hand them out in order: walking the index
-    // of the first sort column, with the joins in that order. That index
-    // sorts plain ASCII as the exact order does, so it serves only when no
-    // value of a sort column goes beyond ASCII (checked on the tables first).
-    if (m_background && !asciiSortSql.isEmpty()) {
+    // When one table holds every sort term, its rows alone are sorted and
+    // the join's rows looked up in their order; by one text column with a
+    // case-blind index, piece by piece through that index, at a cost that
+    // does not depend on how the values are spread.
+    std::optional<SortedWalk::Plan> walk;
+    if (m_background)
+        // The plan asks about the first sort column only: its index was looked up above.
+        walk = sortedWalkPlan(*join, tables, rowids, [&ties](const QString &, const QString &) -> std::optional<QStringList> {
+            if (ties.index.isEmpty())
+                return std::nullopt;
+            return ties.tail;
+        });
+    // Otherwise a list read in the background shows its first rows before
+    // the others are known when the plan can hand them out in order: walking
+    // the index of the first sort column, with the joins in that order. That
+    // index sorts plain ASCII as the exact order does, so it serves only when
+    // no value of a sort column goes beyond ASCII (checked on the tables first).
+    const bool byColumn = walk && !walk->column.isEmpty();
+    if (m_background && !byColumn && !asciiSortSql.isEmpty()) {
         if (const auto fast = plainJoin(asciiSortSql); fast && fast->refs == join->refs) {
             if (const auto streaming = inSortOrder(*fast, tables, [this](const QString &probe) {
                     // The check looks at every value, or every row: on a
@@ -411,17 +424,9 @@ bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
             }
         }
     }
-    // Otherwise, when one table holds every sort term, its rows alone are
-    // sorted and the join's rows looked up in their order.
-    std::optional<SortedWalk::Plan> walk;
     std::unique_ptr<SortedWalk> walker;
-    if (m_background && keys == exactKeys)
-        // The plan asks about the first sort column only: its index was looked up above.
-        walk = sortedWalkPlan(*join, tables, rowids, [&ties](const QString &, const QString &) -> std::optional<QStringList> {
-            if (ties.index.isEmpty())
-                return std::nullopt;
-            return ties.tail;
-        });
+    if (keys != exactKeys)
+        walk.reset();
     sqlite3_stmt *keyStatement = nullptr;
     try {
         // The select list must read the same columns through the rowids.
