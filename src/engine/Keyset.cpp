@@ -17,7 +17,7 @@ Keyset::~Keyset()
 }
 
 void Keyset::start(Connection *conn, QString source, int width, QString sql, sqlite3_stmt *statement,
-                   std::unique_ptr<SortedWalk> walk, QString lastSql, std::function<void()> readAll)
+                   std::unique_ptr<SortedWalk> walk, std::function<void()> readAll)
 {
     m_conn = conn;
     m_source = std::move(source);
@@ -25,7 +25,6 @@ void Keyset::start(Connection *conn, QString source, int width, QString sql, sql
     m_sql = std::move(sql);
     m_statement = statement;
     m_walk = statement ? nullptr : std::move(walk);
-    m_lastSql = std::move(lastSql);
     m_conn->addOpenRead(this, [this, readAll = std::move(readAll)](bool closing) {
         if (closing) {
             end();
@@ -116,21 +115,10 @@ void Keyset::watchFor(const qint64 *keys)
 bool Keyset::lastKeys(std::vector<qint64> &keys)
 {
     keys.clear();
-    if (!m_walk && !(m_statement && !m_lastSql.isEmpty()))
+    if (!m_walk)
         return false;
-    if (m_walk) {
-        if (const int rc = m_walk->last(keys); rc != SQLITE_ROW && rc != SQLITE_DONE)
-            m_conn->raise(rc, m_source, m_walk->failedSql());
-        return true;
-    }
-    sqlite3_stmt *st = m_conn->cached(m_lastSql, m_source);
-    StmtGuard guard(st);
-    const int rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        m_conn->raise(rc, m_source, m_lastSql);
-    if (rc == SQLITE_ROW)
-        for (int k = 0; k < m_keys.width(); ++k)
-            keys.push_back(sqlite3_column_int64(st, k));
+    if (const int rc = m_walk->last(keys); rc != SQLITE_ROW && rc != SQLITE_DONE)
+        m_conn->raise(rc, m_source, m_walk->failedSql());
     return true;
 }
 

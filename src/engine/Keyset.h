@@ -31,11 +31,10 @@ public:
 
     // Reads `width` keys a row from `statement` (its first columns, which the
     // keyset finalizes) or, without one, from `walk`. `sql` names the reading
-    // in errors; `lastSql` (may be empty) selects the last row's keys of a
-    // statement at once. `readAll` runs when the connection needs the reading
-    // ended: it reads every key (through the owner, who may watch the rows go by).
+    // in errors. `readAll` runs when the connection needs the reading ended:
+    // it reads every key (through the owner, who may watch the rows go by).
     void start(Connection *conn, QString source, int width, QString sql, sqlite3_stmt *statement,
-               std::unique_ptr<SortedWalk> walk, QString lastSql, std::function<void()> readAll);
+               std::unique_ptr<SortedWalk> walk, std::function<void()> readAll);
 
     int width() const { return m_keys.width(); }
     // The rows known so far.
@@ -73,7 +72,6 @@ private:
     QString m_source;
     KeyStore m_keys;
     QString m_sql;
-    QString m_lastSql;
     sqlite3_stmt *m_statement = nullptr;
     std::unique_ptr<SortedWalk> m_walk;
     int m_error = 0; // a failure of the reading that ended it early

@@ -341,7 +341,7 @@ std::optional<PrefixRanges> prefixRanges(const QString &criteria)
     const auto m = prefixSearch().match(criteria);
     if (!m.hasMatch())
         return std::nullopt;
-    PrefixRanges r{m.captured(1), {}, -1};
+    PrefixRanges r{m.captured(1), {}};
     std::vector<QString> texts{QString()};
     for (const QChar c : m.captured(2)) {
         if (c.isSurrogate() || c.unicode() < 0x20 || c.unicode() >= 0xD000)
@@ -362,8 +362,6 @@ std::optional<PrefixRanges> prefixRanges(const QString &criteria)
     for (const QString &from : texts) {
         QString to = from;
         to.back() = QChar(to.back().unicode() + 1);
-        if (std::all_of(from.cbegin(), from.cend(), [](QChar c) { return c.unicode() < 0x80; }))
-            r.ascii = int(r.ranges.size());
         r.ranges.emplace_back(from, to);
     }
     return r;
@@ -504,70 +502,12 @@ QString conditionsAsWhere(const PlainJoin &j, const std::vector<JoinCondition> &
     return where.join(QLatin1String(" AND "));
 }
 
-QString inFixedOrder(const QList<int> &placed, const QStringList &tables, int indexed, const QString &index)
+QString inFixedOrder(const QList<int> &placed, const QStringList &tables)
 {
     QStringList from;
     for (int k : placed)
-        from << (k == indexed ? tables.at(k) + QStringLiteral(" INDEXED BY ") + quoteIdent(index) : tables.at(k));
+        from << tables.at(k);
     return from.join(QLatin1String(" CROSS JOIN "));
-}
-
-// FROM and WHERE of a join that hand out its rows in the order of its
-// first sort column, a few at a time: that column's table walked first
-// (through its index), each further table looked up by a condition on the
-// ones before it, in a fixed order (CROSS JOIN); the ON conditions join the
-// WHERE. Only when every sort term is a column of a joined table whose
-// values are plain ASCII (`noneBeyondAscii` runs the probe given: a value
-// beyond ASCII ends it with an error or a row), and the
-// first one has an index of its own (`indexOn` names it): the first table
-// is told to walk it, or a condition on another of its indexes would lead
-// the planner to read all rows and sort them.
-std::optional<std::pair<QString, QString>> inSortOrder(const PlainJoin &j, const QStringList &tables,
-                                                       const std::function<bool(const QString &)> &noneBeyondAscii,
-                                                       const std::function<QString(const QString &, const QString &)> &indexOn,
-                                                       const std::function<long(const QString &)> &rowsPerValue)
-{
-    static const QRegularExpression collate(QStringLiteral("\\s+COLLATE\\s+\\w+\\s*$"), QRegularExpression::CaseInsensitiveOption);
-    int lead = -1;
-    QString leadIndex;
-    for (QString term : topLevelParts(j.order)) {
-        term = withoutDirection(term);
-        term.remove(collate);
-        QString column;
-        const int k = refOf(term, j.refs, &column);
-        if (k < 0)
-            return std::nullopt;
-        bool eachValueOnce = false;
-        if (lead < 0) {
-            lead = k;
-            leadIndex = indexOn(j.tables.at(k), column);
-            if (leadIndex.isEmpty())
-                return std::nullopt;
-            // A place shared by thousands of businesses is looked at once,
-            // through the index, not once per business.
-            eachValueOnce = rowsPerValue && rowsPerValue(leadIndex) >= 64;
-        }
-        // A text that starts beyond ASCII is found in its index at once; a
-        // scan of the index would meet those last.
-        if (!noneBeyondAscii(QStringLiteral("SELECT 1 FROM %1 WHERE %2 >= CAST(X'80' AS TEXT) COLLATE NOCASE LIMIT 1")
-                                 .arg(tables.at(k), term))
-            || !noneBeyondAscii(
-                eachValueOnce
-                    ? QStringLiteral("WITH RECURSIVE v(x) AS (SELECT (SELECT %2 FROM %1 WHERE %2 IS NOT NULL ORDER BY %2 "
-                                     "COLLATE NOCASE LIMIT 1) UNION ALL SELECT (SELECT %2 FROM %1 WHERE %2 > v.x COLLATE "
-                                     "NOCASE ORDER BY %2 COLLATE NOCASE LIMIT 1) FROM v WHERE v.x IS NOT NULL) "
-                                     "SELECT 1 FROM v WHERE jet_ascii_sort(v.x) IS NULL LIMIT 1")
-                          .arg(tables.at(k), term)
-                    : QStringLiteral("SELECT 1 FROM %1 WHERE jet_ascii_sort(%2) IS NULL LIMIT 1").arg(tables.at(k), term)))
-            return std::nullopt;
-    }
-    const auto conditions = joinConditions(j.from, j.refs);
-    if (lead < 0 || !conditions)
-        return std::nullopt;
-    const auto placed = joinOrderFrom(lead, *conditions, int(j.refs.size()));
-    if (!placed)
-        return std::nullopt; // a table no condition ties to the others
-    return std::make_pair(inFixedOrder(*placed, tables, lead, leadIndex), conditionsAsWhere(j, *conditions));
 }
 
 // The statements of a SortedWalk over a join whose German-order sort terms

@@ -61,9 +61,8 @@ std::optional<QList<int>> joinOrderFrom(int first, const std::vector<JoinConditi
 // The WHERE of a join whose tables are named in a fixed order (CROSS JOIN):
 // its ON conditions and its own WHERE.
 QString conditionsAsWhere(const PlainJoin &j, const std::vector<JoinCondition> &conditions);
-// The tables in the order `placed`, joined so that the planner keeps it;
-// the table `indexed` walks `index`.
-QString inFixedOrder(const QList<int> &placed, const QStringList &tables, int indexed = -1, const QString &index = {});
+// The tables in the order `placed`, joined so that the planner keeps it.
+QString inFixedOrder(const QList<int> &placed, const QStringList &tables);
 
 // ---------------------------------------------------------------- ORDER BY: sort terms
 
@@ -75,20 +74,6 @@ int refOf(const QString &term, const QStringList &refs, QString *columnName = nu
 // instead: the same order, compared as bytes.
 QString bySortKeys(const QString &order);
 
-// FROM and WHERE of a join that hand out its rows in the order of its
-// first sort column, a few at a time: that column's table walked first
-// (through its index), each further table looked up by a condition on the
-// ones before it, in a fixed order (CROSS JOIN); the ON conditions join the
-// WHERE. Only when every sort term is a column of a joined table whose
-// values are plain ASCII (`noneBeyondAscii` runs the probe given: a value
-// beyond ASCII ends it with an error or a row), and the first one has an
-// index of its own (`indexOn` names it). `rowsPerValue` tells how many
-// rows that index holds per value: with many, the probe of the first
-// column visits each value once instead of every row.
-std::optional<std::pair<QString, QString>> inSortOrder(const PlainJoin &j, const QStringList &tables,
-                                                       const std::function<bool(const QString &)> &noneBeyondAscii,
-                                                       const std::function<QString(const QString &, const QString &)> &indexOn,
-                                                       const std::function<long(const QString &)> &rowsPerValue = {});
 // The statements of a SortedWalk over a join whose German-order sort terms
 // are all columns of one joined table; none for any other join.
 // `caseBlindIndex` gives the further columns of the case-blind index on a
@@ -123,13 +108,11 @@ std::optional<PrefixRange> prefixRange(const QString &criteria);
 // column's case-blind index that hold every row that can match, one per way
 // of writing the text's letters that LIKE takes for them and the index does
 // not fold (an umlaut in either case, "İ" for "i", the Kelvin sign for "k",
-// the capital sharp s for "ß"); `ascii` names the one of plain ASCII, if the
-// text has one.
+// the capital sharp s for "ß").
 struct PrefixRanges
 {
     QString column;
     std::vector<std::pair<QString, QString>> ranges;
-    int ascii = -1;
 };
 std::optional<PrefixRanges> prefixRanges(const QString &criteria);
 

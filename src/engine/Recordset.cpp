@@ -185,7 +185,7 @@ void Recordset::openQuery(const QString &sqlText)
             m_fields[i].name = m_fields[i].table + QLatin1Char('.') + m_fields[i].plainName;
 
     const bool oneTable = allFromTable && tables.size() == 1 && isPlainOneTableSelect(sql);
-    if (!oneTable && openKeyset(sql, fastSql))
+    if (!oneTable && openKeyset(sql))
         return;
     QString insertSql = sql;
     if (oneTable) {
@@ -254,13 +254,7 @@ void Recordset::openQuery(const QString &sqlText)
         setCurrent(1, 0);
 }
 
-namespace {
-// The longest a list may spend finding out that its sort column holds
-// plain ASCII only.
-constexpr qint64 kPlainAsciiCheckMs = 30;
-} // namespace
-
-bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
+bool Recordset::openKeyset(const QString &sql)
 {
     const auto join = plainJoin(sql);
     if (!join)
@@ -284,10 +278,6 @@ bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
     {
         QStringList terms; // each with its direction
         int lead = -1;
-        // The first term is the sort column's own text without regard to
-        // case, which a walk of its index has as its sort term already: named
-        // twice, the planner no longer sees the index serve the order.
-        bool caseBlindFirst = false;
         // That column's case-blind index ("" when it has none) and its further columns.
         QString index;
         QStringList tail;
@@ -311,7 +301,6 @@ bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
                 t.tail = indexTail(t.index);
                 if (german)
                     t.terms << first + QStringLiteral(" COLLATE NOCASE");
-                t.caseBlindFirst = german;
                 for (const QString &c : std::as_const(t.tail))
                     t.terms << QStringLiteral("%1.[%2] COLLATE NOCASE").arg(join->refs.at(t.lead), c);
             }
@@ -324,29 +313,20 @@ bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
     }();
     // The exact statement names each tie term as an expression ("+t.rowid"):
     // named plainly, a rowid lets the planner walk a table in rowid order to
-    // serve it, which breaks the order of the joins. A walk of the first
-    // sort column's index names them plainly, so that the index serves them.
-    const auto keysText = [&](const PlainJoin &j, const QString &from, const QString &where, bool walked = false) {
-        QStringList terms = ties.terms;
-        if (walked && ties.caseBlindFirst)
-            terms.removeFirst();
-        if (!walked)
-            for (QString &term : terms)
-                term.prepend(QLatin1Char('+'));
-        const QString order = j.order.isEmpty() ? QString()
-                                                : QStringLiteral(" ORDER BY ") + bySortKeys(j.order) + QStringLiteral(", ")
-                                                      + terms.join(QLatin1String(", "));
-        return QStringLiteral("SELECT %1 FROM %2%3%4")
-            .arg(rowids.join(QLatin1String(", ")), from, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
-                 order);
-    };
-    const QString exactKeys = keysText(*join, join->from, join->where);
-    QString keys = exactKeys;
+    // serve it, which breaks the order of the joins.
+    QStringList tieTerms = ties.terms;
+    for (QString &term : tieTerms)
+        term.prepend(QLatin1Char('+'));
+    const QString keys = QStringLiteral("SELECT %1 FROM %2%3%4")
+                             .arg(rowids.join(QLatin1String(", ")), join->from,
+                                  join->where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + join->where,
+                                  join->order.isEmpty() ? QString()
+                                                        : QStringLiteral(" ORDER BY ") + bySortKeys(join->order)
+                                                              + QStringLiteral(", ") + tieTerms.join(QLatin1String(", ")));
     const QString row = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
                             .arg(join->select, tables.join(QLatin1String(" CROSS JOIN ")), bound.join(QLatin1String(" AND ")));
     m_keyRefs = join->refs;
     m_keyTables = tables;
-    QString lastKeySql; // the keys of the last row, while they are still being read
     // When one table holds every sort term, its rows alone are sorted and
     // the join's rows looked up in their order; by one text column with a
     // case-blind index, piece by piece through that index, at a cost that
@@ -359,74 +339,7 @@ bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
                 return std::nullopt;
             return ties.tail;
         });
-    // Otherwise a list read in the background shows its first rows before
-    // the others are known when the plan can hand them out in order: walking
-    // the index of the first sort column, with the joins in that order. That
-    // index sorts plain ASCII as the exact order does, so it serves only when
-    // no value of a sort column goes beyond ASCII (checked on the tables first).
-    const bool byColumn = walk && !walk->column.isEmpty();
-    if (m_background && !byColumn && !asciiSortSql.isEmpty()) {
-        if (const auto fast = plainJoin(asciiSortSql); fast && fast->refs == join->refs) {
-            if (const auto streaming = inSortOrder(*fast, tables, [this](const QString &probe) {
-                    // The check looks at every value, or every row: on a
-                    // large table of many values it is cut short, and the
-                    // list is sorted piece by piece instead.
-                    sqlite3_stmt *st = m_conn->prepare(probe, source());
-                    sqlite3 *db = m_conn->db(source());
-                    QDeadlineTimer budget(kPlainAsciiCheckMs);
-                    sqlite3_progress_handler(
-                        db, 1000, [](void *b) { return int(static_cast<QDeadlineTimer *>(b)->hasExpired()); }, &budget);
-                    const int rc = sqlite3_step(st);
-                    sqlite3_progress_handler(db, 0, nullptr, nullptr);
-                    sqlite3_finalize(st);
-                    return rc == SQLITE_DONE;
-                }, [this](const QString &table, const QString &column) { return caseBlindIndexOn(table, column); },
-                [this](const QString &index) { return rowsPerValue(index); })) {
-                keys = keysText(*fast, streaming->first, streaming->second, true);
-                // The same walked from the other end finds the last row at once.
-                QStringList reversed;
-                const auto reverse = [&reversed](const QString &term) {
-                    bool descending = false;
-                    const QString plain = withoutDirection(term, &descending);
-                    reversed << (descending ? plain : plain + QStringLiteral(" DESC"));
-                };
-                for (const QString &term : topLevelParts(fast->order))
-                    reverse(term);
-                for (const QString &term : ties.terms.mid(ties.caseBlindFirst ? 1 : 0))
-                    reverse(term);
-                PlainJoin back = *fast;
-                back.order.clear();
-                lastKeySql = keysText(back, streaming->first, streaming->second) + QStringLiteral(" ORDER BY ")
-                               + reversed.join(QLatin1String(", ")) + QStringLiteral(" LIMIT 1");
-                // The rows from a bound on the first sort column on, for a
-                // search whose match lies far on.
-                bool descending = false;
-                const QString lead = withoutDirection(topLevelParts(fast->order).front(), &descending)
-                                         .remove(QRegularExpression(QStringLiteral("\\s+COLLATE\\s+\\w+\\s*$"),
-                                                                    QRegularExpression::CaseInsensitiveOption));
-                // A typed prefix bounds the rows at its other end too: rows
-                // beyond it that the list's conditions leave out (the postal
-                // addresses after the last place) are not read to end the
-                // last group.
-                const QString bound = QStringLiteral("%1 %2 ?1 COLLATE NOCASE").arg(lead, descending ? QStringLiteral("<") : QStringLiteral(">="));
-                const QString between = bound + QStringLiteral(" AND %1 %2 ?3 COLLATE NOCASE")
-                                                    .arg(lead, descending ? QStringLiteral(">=") : QStringLiteral("<"));
-                const auto bounded = [&](const QString &b) {
-                    return keysText(*fast, streaming->first,
-                                    streaming->second.isEmpty() ? b : QStringLiteral("(%1) AND %2").arg(streaming->second, b),
-                                    true)
-                           + QStringLiteral(" LIMIT ?2");
-                };
-                const int leadTable = refOf(lead, fast->refs);
-                m_farMatch = std::make_unique<FarMatch>(
-                    FarMatch::inIndexOrder(lead, bounded(bound), bounded(between), descending, n, leadTable,
-                                           leadTable >= 0 ? tables.at(leadTable) : QString()));
-            }
-        }
-    }
     std::unique_ptr<SortedWalk> walker;
-    if (keys != exactKeys)
-        walk.reset();
     sqlite3_stmt *keyStatement = nullptr;
     try {
         // The select list must read the same columns through the rowids.
@@ -435,21 +348,11 @@ bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
         sqlite3_finalize(st);
         if (!same)
             return false;
-        if (keys != exactKeys) {
-            try {
-                keyStatement = m_conn->prepare(keys, source());
-            } catch (const EngineError &) {
-                // The planner found no way through the named index.
-                keys = exactKeys;
-                lastKeySql.clear();
-                m_farMatch.reset();
-            }
-        }
         if (walk) {
             try {
                 walker = std::make_unique<SortedWalk>(m_conn, *walk, source());
                 if (!walk->column.isEmpty())
-                    m_farMatch = std::make_unique<FarMatch>(FarMatch::walked(walk->column, *walk));
+                    m_farMatch = std::make_unique<FarMatch>(walk->column, *walk);
             } catch (const EngineError &) {
                 // The exact statement serves.
             }
@@ -464,7 +367,7 @@ bool Recordset::openKeyset(const QString &sql, const QString &asciiSortSql)
     m_dense = true;
     m_keyset = true;
     m_keysetRow = row;
-    m_keys.start(m_conn.get(), source(), n, keys, keyStatement, std::move(walker), lastKeySql, [this] { readAllKeys(); });
+    m_keys.start(m_conn.get(), source(), n, keys, keyStatement, std::move(walker), [this] { readAllKeys(); });
     if (m_background) {
         // The first rows and some more now, the rest between events.
         readKeys(s_firstRows);
@@ -564,24 +467,6 @@ QVariant Recordset::lastValue(const QString &name)
         return {};
     const auto rows = readRows(count - 1, 1);
     return rows.empty() ? QVariant() : rows.front()[size_t(index)];
-}
-
-long Recordset::rowsPerValue(const QString &index)
-{
-    try {
-        sqlite3_stmt *st = m_conn->cached(QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE idx = ?1"), source());
-        StmtGuard guard(st);
-        bindValue(st, 1, index);
-        if (sqlite3_step(st) != SQLITE_ROW)
-            return 0;
-        // "rows rows-per-value-of-the-first-column ...", as ANALYZE writes it.
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
-            .section(QLatin1Char(' '), 1, 1)
-            .toLong();
-    } catch (const EngineError &) {
-        // A file without planner statistics.
-        return 0;
-    }
 }
 
 QString Recordset::caseBlindIndexOn(const QString &table, const QString &column)

@@ -198,7 +198,7 @@ private:
     static constexpr long kFarRows = 128;
     void openTable(const QString &table);
     void openQuery(const QString &sql);
-    bool openKeyset(const QString &sql, const QString &asciiSortSql);
+    bool openKeyset(const QString &sql);
     void readKeysetRow(const std::vector<qint64> &keys, std::vector<QVariant> &into);
     void requireOpen() const;
     void requireCurrent() const;
@@ -280,9 +280,6 @@ private:
     QString caseBlindIndexOn(const QString &table, const QString &column);
     // The key columns of an index after its first, in its order.
     QStringList indexTail(const QString &index);
-    // The rows per value of an index's first column, from the planner
-    // statistics; 0 when the file has none.
-    long rowsPerValue(const QString &index);
     void readKeysLater();
     void keysFromRow(long index, std::vector<qint64> &keys) const { m_keys.row(index, keys); }
     int criteriaTable(const QString &criteria) const;

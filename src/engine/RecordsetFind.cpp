@@ -407,7 +407,7 @@ bool Recordset::findInKeyset(const QString &criteria, const QString &crit, const
             std::vector<qint64> far;
             bool told = false;
             try {
-                told = m_farMatch->rowsFrom(*m_conn, source(), range->ranges, range->ascii, kFarRows, far);
+                told = m_farMatch->rowsFrom(*m_conn, source(), range->ranges, far);
             } catch (const EngineError &) {
                 // A value the index does not order as the list does: the
                 // search reads on to its match.
@@ -430,68 +430,7 @@ bool Recordset::findInKeyset(const QString &criteria, const QString &crit, const
                 }
             }
         } else if (fromStart && found < 0 && index == nearEnd && m_farMatch && readingOn() && table >= 0
-                   && m_farMatch->inIndexOrder() && m_farMatch->lead() == table) {
-            // Another column of the table that leads the order: its matches'
-            // first value of the sort column is where the first one lies.
-            const auto r = prefixRanges(criteria);
-            const QString first =
-                QStringLiteral("SELECT %1(%2 COLLATE NOCASE), max(%2 IS NULL) FROM %3 WHERE (%4)%5")
-                    .arg(m_farMatch->descending() ? QStringLiteral("max") : QStringLiteral("min"),
-                         m_farMatch->leadColumn(), m_farMatch->leadTable(), crit,
-                         r ? QStringLiteral(" AND %1 >= ? COLLATE NOCASE AND %1 < ? COLLATE NOCASE").arg(r->column)
-                           : QString());
-            QVariant value;
-            bool nulls = false;
-            // One look-up through the searched column's index per way of
-            // writing the typed text.
-            const size_t lookups = r ? r->ranges.size() : 1;
-            for (size_t range = 0; range < lookups; ++range) {
-                sqlite3_stmt *st = criteriaStatement(first, criteria);
-                StmtGuard guard(st);
-                int at = 1;
-                for (const QString &literal : literals)
-                    bindValue(st, at++, literal);
-                if (r) {
-                    bindValue(st, at++, r->ranges[range].first);
-                    bindValue(st, at++, r->ranges[range].second);
-                }
-                const int rc = sqlite3_step(st);
-                if (rc != SQLITE_ROW)
-                    m_conn->raise(rc, source(), first);
-                const QVariant v = columnValue(st, 0);
-                nulls = nulls || sqlite3_column_int64(st, 1) != 0;
-                const auto folded = [](const QVariant &x) { return x.toString().toUtf8().toLower(); };
-                if (!v.isNull()
-                    && (value.isNull()
-                        || (m_farMatch->descending() ? folded(v) > folded(value) : folded(v) < folded(value))))
-                    value = v;
-            }
-            // Matches without a value sort at one end, where the value says nothing.
-            if (!nulls && value.isNull()) {
-                m_lastHitCriteria = criteria;
-                m_lastHitKeys.clear();
-                m_noMatch = true;
-                return false;
-            }
-            if (!nulls && value.userType() == QMetaType::QString) {
-                std::vector<qint64> far;
-                m_farMatch->rowsFromValue(*m_conn, source(), value.toString(), kFarRows, far);
-                for (long row = 0; row < long(far.size()) / m_keys.width(); ++row) {
-                    if (!meetsKeys(far.data() + qsizetype(row) * m_keys.width()))
-                        continue;
-                    far.erase(far.begin(), far.begin() + qsizetype(row) * m_keys.width());
-                    m_lastHitCriteria = criteria;
-                    m_lastHitKeys.assign(far.begin(), far.begin() + m_keys.width());
-                    found = knownIndexOf(far.data());
-                    if (found < 0) {
-                        showFarMatch(std::move(far));
-                        return true;
-                    }
-                    break;
-                }
-            }
-        } else if (fromStart && found < 0 && index == nearEnd && m_farMatch && readingOn() && table >= 0
-                   && m_farMatch->walkedLead() == table) {
+                   && m_farMatch->lead() == table) {
             // Another column of the table whose rows a sorted walk orders:
             // its matching rows in the walk's order, the first few of them
             // looked up in the join.

@@ -207,7 +207,7 @@ void TestKeyedPiece::walkReadInShortSlices()
         QCOMPARE(SortedWalk(database->connection(), plan, QStringLiteral("walk")).last(last), SQLITE_ROW);
         Keyset keys;
         keys.start(conn, QStringLiteral("walk"), 1, QString(), nullptr,
-                   std::make_unique<SortedWalk>(database->connection(), plan, QStringLiteral("walk")), QString(),
+                   std::make_unique<SortedWalk>(database->connection(), plan, QStringLiteral("walk")),
                    [&keys] { keys.read(std::numeric_limits<long>::max()); });
         int slices = 0;
         while (keys.readingOn()) {

@@ -18,7 +18,6 @@ constexpr int kRows = 100;
 constexpr long kAll = std::numeric_limits<long>::max();
 // Row i of the list (from 0) is the table's row kRows - i.
 const char *const kDescending = "SELECT rowid, rowid * 10 FROM t ORDER BY rowid DESC";
-const char *const kLast = "SELECT rowid, rowid * 10 FROM t ORDER BY rowid LIMIT 1";
 // Fails on reading its fifth row.
 const char *const kFailing =
     "SELECT rowid, CASE WHEN rowid = 5 THEN abs(-9223372036854775807 - 1) ELSE 0 END FROM t ORDER BY rowid";
@@ -41,18 +40,17 @@ private slots:
     void readingInSteps();
     void positions();
     void meetsWatchedRow();
-    void lastRowWithoutReadingOn();
     void failureStaysReported();
     void writeEndsTheReading();
 
 private:
     QTemporaryDir m_dir;
     std::shared_ptr<Database> m_db;
-    void start(Keyset &keys, const char *sql, const char *last = "")
+    void start(Keyset &keys, const char *sql)
     {
         Connection *conn = m_db->connection().get();
         keys.start(conn, QStringLiteral("Keyset"), 2, QString::fromUtf8(sql),
-                   conn->prepare(QString::fromUtf8(sql), QStringLiteral("Keyset")), nullptr, QString::fromUtf8(last),
+                   conn->prepare(QString::fromUtf8(sql), QStringLiteral("Keyset")), nullptr,
                    [&keys] { keys.read(kAll); });
     }
 };
@@ -152,20 +150,6 @@ void TestKeyset::meetsWatchedRow()
     keys.watchFor(keysOf(90).data());
     keys.read(kAll);
     QCOMPARE(keys.metAt(), -1L);
-}
-
-void TestKeyset::lastRowWithoutReadingOn()
-{
-    Keyset keys;
-    start(keys, kDescending, kLast);
-    keys.read(5);
-    std::vector<qint64> last;
-    QVERIFY(keys.lastKeys(last));
-    QCOMPARE(last, keysOf(kRows - 1));
-    QCOMPARE(keys.rows(), 5L);
-    Keyset plain;
-    start(plain, kDescending);
-    QVERIFY(!plain.lastKeys(last));
 }
 
 void TestKeyset::failureStaysReported()

@@ -244,26 +244,23 @@ private slots:
     {
         QTest::addColumn<QString>("criteria");
         QTest::addColumn<QStringList>("froms"); // empty when the search is not served so
-        QTest::addColumn<int>("ascii");
-        QTest::newRow("ascii") << u("t.n LIKE 'Ab*'") << QStringList{u("ab")} << 0;
-        QTest::newRow("umlaut") << u("t.n LIKE 'ä*'") << QStringList{u("ä"), u("Ä")} << -1;
+        QTest::newRow("ascii") << u("t.n LIKE 'Ab*'") << QStringList{u("ab")};
+        QTest::newRow("umlaut") << u("t.n LIKE 'ä*'") << QStringList{u("ä"), u("Ä")};
         // LIKE takes "İ" for no small letter: its small form is two characters.
-        QTest::newRow("i") << u("t.n LIKE 'ri*'") << QStringList{u("ri")} << 0;
-        QTest::newRow("capital sharp s") << u("t.n LIKE 'ß*'") << QStringList{u("ß"), u("\u1e9e")} << -1;
-        QTest::newRow("Angstrom sign") << u("t.n LIKE 'å*'") << QStringList{u("\u00e5"), u("\u00c5"), u("\u212b")} << -1;
-        QTest::newRow("Ohm sign") << u("t.n LIKE 'Ω*'") << QStringList{u("\u03c9"), u("\u03a9"), u("\u2126")} << -1;
-        QTest::newRow("more than eight ways") << u("t.n LIKE 'åω*'") << QStringList() << -1;
-        QTest::newRow("k and ü") << u("t.n LIKE 'kü*'") << QStringList{u("kü"), u("kÜ"), u("\u212aü"), u("\u212aÜ")}
-                                 << -1;
-        QTest::newRow("too many ways") << u("t.n LIKE 'kkkk*'") << QStringList() << -1;
-        QTest::newRow("wildcard") << u("t.n LIKE 'ä#*'") << QStringList() << -1;
+        QTest::newRow("i") << u("t.n LIKE 'ri*'") << QStringList{u("ri")};
+        QTest::newRow("capital sharp s") << u("t.n LIKE 'ß*'") << QStringList{u("ß"), u("\u1e9e")};
+        QTest::newRow("Angstrom sign") << u("t.n LIKE 'å*'") << QStringList{u("\u00e5"), u("\u00c5"), u("\u212b")};
+        QTest::newRow("Ohm sign") << u("t.n LIKE 'Ω*'") << QStringList{u("\u03c9"), u("\u03a9"), u("\u2126")};
+        QTest::newRow("more than eight ways") << u("t.n LIKE 'åω*'") << QStringList();
+        QTest::newRow("k and ü") << u("t.n LIKE 'kü*'") << QStringList{u("kü"), u("kÜ"), u("\u212aü"), u("\u212aÜ")};
+        QTest::newRow("too many ways") << u("t.n LIKE 'kkkk*'") << QStringList();
+        QTest::newRow("wildcard") << u("t.n LIKE 'ä#*'") << QStringList();
     }
 
     void prefixWays()
     {
         QFETCH(QString, criteria);
         QFETCH(QStringList, froms);
-        QFETCH(int, ascii);
         const auto r = prefixRanges(criteria);
         QCOMPARE(r.has_value(), !froms.isEmpty());
         if (!r)
@@ -278,7 +275,6 @@ private slots:
             QCOMPARE(to.back().unicode(), from.back().unicode() + 1);
         }
         QCOMPARE(gotFroms, froms);
-        QCOMPARE(r->ascii, ascii);
     }
 
     void narrowing_data()
