@@ -512,8 +512,40 @@ QString inFixedOrder(const QList<int> &placed, const QStringList &tables)
 
 // The statements of a SortedWalk over a join whose German-order sort terms
 // are all columns of one joined table; none for any other join.
+namespace {
+
+// The parts of a WHERE joined by AND at its top level; none when an OR
+// stands there too.
+QStringList topLevelConjuncts(const QString &where)
+{
+    QStringList parts;
+    int depth = 0;
+    qsizetype i = 0, start = 0;
+    for (;;) {
+        const qsizetype at = i;
+        const QString t = fromToken(where, i);
+        if (t.isEmpty())
+            break;
+        if (t == QLatin1String("("))
+            ++depth;
+        else if (t == QLatin1String(")"))
+            --depth;
+        else if (depth == 0 && t.compare(QLatin1String("OR"), Qt::CaseInsensitive) == 0)
+            return {};
+        else if (depth == 0 && t.compare(QLatin1String("AND"), Qt::CaseInsensitive) == 0) {
+            parts << where.mid(start, at - start).trimmed();
+            start = i;
+        }
+    }
+    parts << where.mid(start).trimmed();
+    return parts;
+}
+
+} // namespace
+
 std::optional<SortedWalk::Plan> sortedWalkPlan(const PlainJoin &j, const QStringList &tables, const QStringList &rowids,
-                                               const std::function<std::optional<QStringList>(const QString &, const QString &)> &caseBlindIndex)
+                                               const std::function<std::optional<QStringList>(const QString &, const QString &)> &caseBlindIndex,
+                                               const std::function<bool(const QString &, const QString &, const QString &)> &pairedIndex)
 {
     static const QRegularExpression german(QStringLiteral("^(.*\\S)\\s+COLLATE\\s+JETTEXT$"),
                                            QRegularExpression::CaseInsensitiveOption
@@ -567,6 +599,21 @@ std::optional<SortedWalk::Plan> sortedWalkPlan(const PlainJoin &j, const QString
         plan.leadTable = tables.at(lead);
         plan.leadRowid = rowids.at(lead);
         plan.column = first;
+        // A condition of the list on one more column of the lead alone (the
+        // kind of address) keeps out rows that have no row in the list; an
+        // index on that column and the sort column lets the walk leave them
+        // out unread, with ties as they were.
+        static const QRegularExpression equals(
+            QStringLiteral(R"re(^\(*\s*([\w\[\]"]+)\.\[?([^\]\s=]+)\]?\s*=\s*'(?:[^']|'')*'(?:\s+COLLATE\s+\w+)?\s*\)*$)re"));
+        for (const QString &part : topLevelConjuncts(j.where)) {
+            const auto m = equals.match(part);
+            if (part.count(QLatin1Char('(')) != part.count(QLatin1Char(')')) || !m.hasMatch()
+                || bare(m.captured(1)).compare(bare(j.refs.at(lead)), Qt::CaseInsensitive) != 0
+                || !pairedIndex || !pairedIndex(j.tables.at(lead), m.captured(2), column))
+                continue;
+            plan.leadFilter = part;
+            break;
+        }
     }
     return plan;
 }

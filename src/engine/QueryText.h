@@ -77,10 +77,13 @@ QString bySortKeys(const QString &order);
 // The statements of a SortedWalk over a join whose German-order sort terms
 // are all columns of one joined table; none for any other join.
 // `caseBlindIndex` gives the further columns of the case-blind index on a
-// table's column, nothing when it has none.
+// table's column, nothing when it has none; `pairedIndex` whether a table
+// has a case-blind index on exactly two columns, the first and the second
+// given.
 std::optional<SortedWalk::Plan>
 sortedWalkPlan(const PlainJoin &j, const QStringList &tables, const QStringList &rowids,
-               const std::function<std::optional<QStringList>(const QString &, const QString &)> &caseBlindIndex);
+               const std::function<std::optional<QStringList>(const QString &, const QString &)> &caseBlindIndex,
+               const std::function<bool(const QString &, const QString &, const QString &)> &pairedIndex = {});
 
 // ---------------------------------------------------------------- WHERE: search criteria
 

@@ -334,11 +334,17 @@ bool Recordset::openKeyset(const QString &sql)
     std::optional<SortedWalk::Plan> walk;
     if (m_background)
         // The plan asks about the first sort column only: its index was looked up above.
-        walk = sortedWalkPlan(*join, tables, rowids, [&ties](const QString &, const QString &) -> std::optional<QStringList> {
-            if (ties.index.isEmpty())
-                return std::nullopt;
-            return ties.tail;
-        });
+        walk = sortedWalkPlan(
+            *join, tables, rowids,
+            [&ties](const QString &, const QString &) -> std::optional<QStringList> {
+                if (ties.index.isEmpty())
+                    return std::nullopt;
+                return ties.tail;
+            },
+            [this, &ties](const QString &table, const QString &first, const QString &second) {
+                // With ties as the sort column's own index breaks them.
+                return ties.tail.isEmpty() && pairedIndexOn(table, first, second);
+            });
     std::unique_ptr<SortedWalk> walker;
     sqlite3_stmt *keyStatement = nullptr;
     try {
@@ -481,6 +487,21 @@ QString Recordset::caseBlindIndexOn(const QString &table, const QString &column)
     bindValue(st, 2, column);
     return sqlite3_step(st) == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
                                           : QString();
+}
+
+bool Recordset::pairedIndexOn(const QString &table, const QString &first, const QString &second)
+{
+    sqlite3_stmt *st = m_conn->cached(
+        QStringLiteral("SELECT 1 FROM pragma_index_list(?1) il WHERE il.partial = 0 AND (SELECT group_concat(x.name, "
+                       "char(10)) FROM (SELECT name FROM pragma_index_xinfo(il.name) WHERE key = 1 AND cid >= 0 AND "
+                       "coll = 'NOCASE' AND desc = 0 ORDER BY seqno) x) = ?2 || char(10) || ?3 COLLATE NOCASE "
+                       "AND (SELECT count(*) FROM pragma_index_xinfo(il.name) WHERE key = 1) = 2 LIMIT 1"),
+        source());
+    StmtGuard guard(st);
+    bindValue(st, 1, bare(table));
+    bindValue(st, 2, first);
+    bindValue(st, 3, second);
+    return sqlite3_step(st) == SQLITE_ROW;
 }
 
 QStringList Recordset::indexTail(const QString &index)

@@ -278,6 +278,9 @@ private:
     // A whole index whose first column is `column`, ascending and blind to
     // case (the order of the lists' plain texts); "" when there is none.
     QString caseBlindIndexOn(const QString &table, const QString &column);
+    // Whether `table` has a case-blind index on exactly the columns `first`
+    // and `second`, in that order.
+    bool pairedIndexOn(const QString &table, const QString &first, const QString &second);
     // The key columns of an index after its first, in its order.
     QStringList indexTail(const QString &index);
     void readKeysLater();

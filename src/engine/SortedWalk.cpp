@@ -213,20 +213,27 @@ public:
         const QString direction = descending ? QStringLiteral(" DESC") : QString();
         const QString ties = plan.tieOrder(descending);
         const QString inOrder = QStringLiteral(" ORDER BY %1 COLLATE NOCASE%2, %3").arg(plan.column, direction, ties);
+        // Every reading leaves out the rows the lead's own condition does.
+        const QString filter = plan.leadFilter.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(plan.leadFilter);
         const QString head = QStringLiteral("SELECT %1, jet_sortkey(%2) FROM %3 WHERE ").arg(plan.leadRowid, plan.column, plan.leadTable);
-        m_nullSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IS NULL ORDER BY %4").arg(plan.leadRowid, plan.leadTable, plan.column, ties);
-        m_belowSql = head + QStringLiteral("%1 < ?1 COLLATE NOCASE").arg(plan.column) + inOrder;
-        m_rangeSql = plan.stretchSql(descending);
-        m_equalSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1 COLLATE NOCASE").arg(plan.leadRowid, plan.leadTable, plan.column)
+        m_nullSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IS NULL%4 ORDER BY %5")
+                        .arg(plan.leadRowid, plan.leadTable, plan.column, filter, ties);
+        m_belowSql = head + QStringLiteral("%1 < ?1 COLLATE NOCASE").arg(plan.column) + filter + inOrder;
+        m_rangeSql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 >= ?1 COLLATE NOCASE AND %2 < ?2 COLLATE NOCASE%4")
+                         .arg(plan.leadRowid, plan.column, plan.leadTable, filter)
+                     + inOrder;
+        m_equalSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1 COLLATE NOCASE%4")
+                         .arg(plan.leadRowid, plan.leadTable, plan.column, filter)
                      + inOrder;
         m_countSql = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %2 >= ?1 COLLATE NOCASE AND %2 < ?2 "
-                                    "COLLATE NOCASE LIMIT ?3)")
-                         .arg(plan.leadTable, plan.column);
-        const QString next = QStringLiteral("SELECT CAST(substr(%1, 1, ?3) AS BLOB) FROM %2 WHERE %1 >= ?1 COLLATE NOCASE%3 "
+                                    "COLLATE NOCASE%3 LIMIT ?3)")
+                         .arg(plan.leadTable, plan.column, filter);
+        const QString next = QStringLiteral("SELECT CAST(substr(%1, 1, ?3) AS BLOB) FROM %2 WHERE %1 >= ?1 COLLATE NOCASE%3%4 "
                                             "ORDER BY %1 COLLATE NOCASE LIMIT 1");
-        m_nextSql = next.arg(plan.column, plan.leadTable, QStringLiteral(" AND %1 < ?2 COLLATE NOCASE").arg(plan.column));
-        m_nextOpenSql = next.arg(plan.column, plan.leadTable, QString());
-        m_anyEqualSql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?1 COLLATE NOCASE LIMIT 1").arg(plan.leadTable, plan.column);
+        m_nextSql = next.arg(plan.column, plan.leadTable, QStringLiteral(" AND %1 < ?2 COLLATE NOCASE").arg(plan.column), filter);
+        m_nextOpenSql = next.arg(plan.column, plan.leadTable, QString(), filter);
+        m_anyEqualSql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?1 COLLATE NOCASE%3 LIMIT 1")
+                            .arg(plan.leadTable, plan.column, filter);
         // Ascending: no value, below any character, the texts. The texts
         // start as one piece of every primary key, too large to sort.
         Work texts{Work::Texts, Piece{}};
@@ -674,13 +681,6 @@ QString SortedWalk::Plan::tieOrder(bool descending) const
     for (const QString &term : ties)
         order += term + direction + QStringLiteral(", ");
     return order + leadRowid + direction;
-}
-
-QString SortedWalk::Plan::stretchSql(bool descending) const
-{
-    return QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 >= ?1 COLLATE NOCASE AND %2 < ?2 COLLATE NOCASE ORDER BY %2 "
-                          "COLLATE NOCASE%4, %5")
-        .arg(leadRowid, column, leadTable, descending ? QStringLiteral(" DESC") : QString(), tieOrder(descending));
 }
 
 SortedWalk::Visit SortedWalk::visitStartingWith(Connection &conn, const Plan &plan, const std::vector<QByteArray> &starts,

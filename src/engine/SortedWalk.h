@@ -42,6 +42,10 @@ public:
         QStringList ties;
         // The direction of the first sort term, which the ties take too.
         bool descending = false;
+        // A condition on another column of the lead alone ("" for none):
+        // rows that fail it have no row in the join, and an index on that
+        // column and the sort column leaves them out of every reading.
+        QString leadFilter;
         // The most rows of one such column that are read and sorted at
         // once; more are split by their next letters first.
         int pieceRows = 8192;
@@ -49,9 +53,6 @@ public:
         // The lead's rowid after `ties`, in the direction given: the order
         // in which the column's index holds rows of one text.
         QString tieOrder(bool descending) const;
-        // The lead rows (rowid, column) of one stretch [?1, ?2) of the
-        // column's index, in its order and the direction given.
-        QString stretchSql(bool descending) const;
     };
     class Lead;
 
