@@ -103,13 +103,11 @@ CREATE TABLE [betrieb_adresse] (
     [b-homepage]      TEXT(255) COLLATE NOCASE
 );
 CREATE INDEX [ix_betrieb_adresse_key]       ON [betrieb_adresse] ([betr-nr], [betr-hist-nr]);
-CREATE INDEX [ix_betrieb_adresse_b_adr_art] ON [betrieb_adresse] ([b-adr-art]);
 CREATE INDEX [ix_betrieb_adresse_b_ort]     ON [betrieb_adresse] ([b-ort]);
 CREATE INDEX [ix_betrieb_adresse_b_strasse] ON [betrieb_adresse] ([b-strasse]);
--- The business list shows one kind of address: these let it read its
--- places and streets in order without stepping over the other kinds.
+-- The kind of address, and the places of one kind in order: the business
+-- list reads its places without stepping over the other kinds.
 CREATE INDEX [ix_betrieb_adresse_art_ort]     ON [betrieb_adresse] ([b-adr-art], [b-ort]);
-CREATE INDEX [ix_betrieb_adresse_art_strasse] ON [betrieb_adresse] ([b-adr-art], [b-strasse]);
 
 -- Activities of a business.
 CREATE TABLE [betrieb_taetigkeit] (

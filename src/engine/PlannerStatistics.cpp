@@ -24,7 +24,6 @@ constexpr const char *kStatistics = R"(
 ('betrieb_adresse', 'ix_betrieb_adresse_b_ort', '200000 200'),
 ('betrieb_adresse', 'ix_betrieb_adresse_b_strasse', '200000 20'),
 ('betrieb_adresse', 'ix_betrieb_adresse_art_ort', '200000 66667 200'),
-('betrieb_adresse', 'ix_betrieb_adresse_art_strasse', '200000 66667 20'),
 ('betrieb_taetigkeit', 'ix_betrieb_taetigkeit_key', '200000 2 2'),
 ('betrieb_erlaubnis', 'ix_betrieb_erlaubnis_key', '100000 1 1'),
 ('betrieb_handwerkskarte', 'ix_betrieb_handwerkskarte_key', '50000 1 1'),
@@ -67,8 +66,6 @@ constexpr ListIndex kListIndexes[] = {
     {"ix_person_fam_name_pers_nr", "CREATE INDEX [ix_person_fam_name_pers_nr] ON [person] ([fam-name], [pers-nr])"},
     {"ix_betrieb_adresse_art_ort",
      "CREATE INDEX [ix_betrieb_adresse_art_ort] ON [betrieb_adresse] ([b-adr-art], [b-ort])"},
-    {"ix_betrieb_adresse_art_strasse",
-     "CREATE INDEX [ix_betrieb_adresse_art_strasse] ON [betrieb_adresse] ([b-adr-art], [b-strasse])"},
 };
 
 bool run(sqlite3 *db, const char *sql)
