@@ -84,10 +84,12 @@ bool FarMatch::rowsFrom(Connection &conn, const QString &source, const Ranges &r
 
 QString FarMatch::leadRowsInOrder(const QString &where, int most) const
 {
-    // The walk's own sort of its lead rows, narrowed to those that meet.
-    QString sql = m_plan.leadOrder;
-    sql.insert(sql.lastIndexOf(QLatin1String(" ORDER BY ")), QStringLiteral(" WHERE (%1)").arg(where));
-    return sql + QStringLiteral(" LIMIT %1").arg(most);
+    // The walk's order: the collation compares two texts where a sort key
+    // would be built for each of the many rows that may meet.
+    const QString direction = m_plan.descending ? QStringLiteral(" DESC") : QString();
+    return QStringLiteral("SELECT %1 FROM %2 WHERE (%3) ORDER BY %4 COLLATE JETTEXT%5, %4 COLLATE NOCASE%5, %6 LIMIT %7")
+        .arg(m_plan.leadRowid, m_plan.leadTable, where, m_plan.column, direction, m_plan.tieOrder(m_plan.descending))
+        .arg(most);
 }
 
 bool FarMatch::firstRowOfLead(Connection &conn, const QString &source, qint64 lead,
