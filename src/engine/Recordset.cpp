@@ -327,6 +327,8 @@ bool Recordset::openKeyset(const QString &sql)
                             .arg(join->select, tables.join(QLatin1String(" CROSS JOIN ")), bound.join(QLatin1String(" AND ")));
     m_keyRefs = join->refs;
     m_keyTables = tables;
+    m_keyFrom = join->from;
+    m_keyWhere = join->where;
     // When one table holds every sort term, its rows alone are sorted and
     // the join's rows looked up in their order; by one text column with a
     // case-blind index, piece by piece through that index, at a cost that

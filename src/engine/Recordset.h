@@ -199,6 +199,8 @@ private:
     void openTable(const QString &table);
     void openQuery(const QString &sql);
     bool openKeyset(const QString &sql);
+    // Whether any row of the keyset's join meets the criteria.
+    bool anyRowMeets(const QString &criteria, const QString &crit, const std::vector<QString> &literals);
     void readKeysetRow(const std::vector<qint64> &keys, std::vector<QVariant> &into);
     void requireOpen() const;
     void requireCurrent() const;
@@ -269,6 +271,7 @@ private:
     QString m_keysetRow;  // the query's columns of one joined row, by rowids
     QStringList m_keyRefs;   // what the query calls each joined table
     QStringList m_keyTables; // each joined table as "table" or "table AS ref"
+    QString m_keyFrom, m_keyWhere; // the join's own FROM and WHERE
     long keyRows() const { return m_keys.rows(); }
     // Reads keys as Keyset::read does, and places a far match the reading meets.
     bool readKeys(long rows, qint64 budget = 0);

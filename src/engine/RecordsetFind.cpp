@@ -312,6 +312,29 @@ namespace {
 constexpr int kWalkedCandidates = 64;
 } // namespace
 
+bool Recordset::anyRowMeets(const QString &criteria, const QString &crit, const std::vector<QString> &literals)
+{
+    const auto range = prefixRange(criteria);
+    const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2(%3)%4 LIMIT 1")
+                            .arg(m_keyFrom, m_keyWhere.isEmpty() ? QString() : QStringLiteral("(%1) AND ").arg(m_keyWhere),
+                                 crit,
+                                 range ? QStringLiteral(" AND %1 >= ? COLLATE NOCASE AND %1 < ? COLLATE NOCASE").arg(range->column)
+                                       : QString());
+    sqlite3_stmt *st = criteriaStatement(sql, criteria);
+    StmtGuard guard(st);
+    int at = 1;
+    for (const QString &literal : literals)
+        bindValue(st, at++, literal);
+    if (range) {
+        bindValue(st, at++, range->from);
+        bindValue(st, at++, range->to);
+    }
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        m_conn->raise(rc, source(), sql);
+    return rc == SQLITE_ROW;
+}
+
 bool Recordset::findInKeyset(const QString &criteria, const QString &crit, const std::vector<QString> &literals,
                              bool forward, qint64 from)
 {
@@ -407,7 +430,10 @@ bool Recordset::findInKeyset(const QString &criteria, const QString &crit, const
             std::vector<qint64> far;
             bool told = false;
             try {
-                told = m_farMatch->rowsFrom(*m_conn, source(), range->ranges, far);
+                told = m_farMatch->rowsFrom(*m_conn, source(), range->ranges, far)
+                       // Its stretch may hold many rows the list leaves out:
+                       // whether any row of the list meets it is one lookup.
+                       || !anyRowMeets(criteria, crit, literals);
             } catch (const EngineError &) {
                 // A value the index does not order as the list does: the
                 // search reads on to its match.
