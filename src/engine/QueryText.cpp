@@ -268,8 +268,7 @@ std::optional<PlainJoin> plainJoin(const QString &sql)
     return j;
 }
 
-// Splits a list at its commas outside brackets, quotes and parentheses.
-QStringList topLevelParts(const QString &list)
+QStringList topLevelParts(const QString &list, QLatin1StringView separator, QLatin1StringView refused)
 {
     QStringList parts;
     int depth = 0;
@@ -283,7 +282,9 @@ QStringList topLevelParts(const QString &list)
             ++depth;
         else if (t == QLatin1String(")"))
             --depth;
-        else if (t == QLatin1String(",") && depth == 0) {
+        else if (depth == 0 && !refused.isEmpty() && t.compare(refused, Qt::CaseInsensitive) == 0)
+            return {};
+        else if (depth == 0 && t.compare(separator, Qt::CaseInsensitive) == 0) {
             parts << list.mid(start, at - start).trimmed();
             start = i;
         }
@@ -512,37 +513,6 @@ QString inFixedOrder(const QList<int> &placed, const QStringList &tables)
 
 // The statements of a SortedWalk over a join whose German-order sort terms
 // are all columns of one joined table; none for any other join.
-namespace {
-
-// The parts of a WHERE joined by AND at its top level; none when an OR
-// stands there too.
-QStringList topLevelConjuncts(const QString &where)
-{
-    QStringList parts;
-    int depth = 0;
-    qsizetype i = 0, start = 0;
-    for (;;) {
-        const qsizetype at = i;
-        const QString t = fromToken(where, i);
-        if (t.isEmpty())
-            break;
-        if (t == QLatin1String("("))
-            ++depth;
-        else if (t == QLatin1String(")"))
-            --depth;
-        else if (depth == 0 && t.compare(QLatin1String("OR"), Qt::CaseInsensitive) == 0)
-            return {};
-        else if (depth == 0 && t.compare(QLatin1String("AND"), Qt::CaseInsensitive) == 0) {
-            parts << where.mid(start, at - start).trimmed();
-            start = i;
-        }
-    }
-    parts << where.mid(start).trimmed();
-    return parts;
-}
-
-} // namespace
-
 std::optional<SortedWalk::Plan> sortedWalkPlan(const PlainJoin &j, const QStringList &tables, const QStringList &rowids,
                                                const std::function<std::optional<QStringList>(const QString &, const QString &)> &caseBlindIndex,
                                                const std::function<bool(const QString &, const QString &, const QString &)> &pairedIndex)
@@ -605,7 +575,7 @@ std::optional<SortedWalk::Plan> sortedWalkPlan(const PlainJoin &j, const QString
         // out unread, with ties as they were.
         static const QRegularExpression equals(
             QStringLiteral(R"re(^\(*\s*([\w\[\]"]+)\.\[?([^\]\s=]+)\]?\s*=\s*'(?:[^']|'')*'(?:\s+COLLATE\s+\w+)?\s*\)*$)re"));
-        for (const QString &part : topLevelConjuncts(j.where)) {
+        for (const QString &part : topLevelParts(j.where, QLatin1StringView("AND"), QLatin1StringView("OR"))) {
             const auto m = equals.match(part);
             if (part.count(QLatin1Char('(')) != part.count(QLatin1Char(')')) || !m.hasMatch()
                 || bare(m.captured(1)).compare(bare(j.refs.at(lead)), Qt::CaseInsensitive) != 0

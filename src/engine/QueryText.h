@@ -23,8 +23,11 @@ QString bare(QString name);
 // bracketed or quoted name, a word, or a single other character; empty at
 // the end.
 QString fromToken(const QString &from, qsizetype &i);
-// Splits a list at its commas outside brackets, quotes and parentheses.
-QStringList topLevelParts(const QString &list);
+// Splits a list at its commas (or at another separator, such as the word
+// AND) outside brackets, quotes and parentheses; none when the word
+// `refused` (OR beside AND) stands there too.
+QStringList topLevelParts(const QString &list, QLatin1StringView separator = QLatin1StringView(","),
+                          QLatin1StringView refused = {});
 
 // ---------------------------------------------------------------- FROM: tables and joins
 

@@ -201,6 +201,12 @@ private:
     bool openKeyset(const QString &sql);
     // Whether any row of the keyset's join meets the criteria.
     bool anyRowMeets(const QString &criteria, const QString &crit, const std::vector<QString> &literals);
+    // `sql` with the search's condition where it says kCriteriaHere: the
+    // criteria, narrowed to the stretch of the index a typed prefix covers;
+    // prepared, its literals and the stretch bound. The caller resets it.
+    static constexpr QLatin1StringView kCriteriaHere{"{criteria}"};
+    sqlite3_stmt *narrowedCriteria(const QString &sql, const QString &crit, const QString &criteria,
+                                   const std::vector<QString> &literals);
     void readKeysetRow(const std::vector<qint64> &keys, std::vector<QVariant> &into);
     void requireOpen() const;
     void requireCurrent() const;

@@ -312,16 +312,16 @@ namespace {
 constexpr int kWalkedCandidates = 64;
 } // namespace
 
-bool Recordset::anyRowMeets(const QString &criteria, const QString &crit, const std::vector<QString> &literals)
+sqlite3_stmt *Recordset::narrowedCriteria(const QString &sql, const QString &crit, const QString &criteria,
+                                          const std::vector<QString> &literals)
 {
     const auto range = prefixRange(criteria);
-    const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2(%3)%4 LIMIT 1")
-                            .arg(m_keyFrom, m_keyWhere.isEmpty() ? QString() : QStringLiteral("(%1) AND ").arg(m_keyWhere),
-                                 crit,
-                                 range ? QStringLiteral(" AND %1 >= ? COLLATE NOCASE AND %1 < ? COLLATE NOCASE").arg(range->column)
-                                       : QString());
-    sqlite3_stmt *st = criteriaStatement(sql, criteria);
-    StmtGuard guard(st);
+    QString statement = sql;
+    statement.replace(kCriteriaHere, QStringLiteral("(%1)").arg(crit)
+                                         + (range ? QStringLiteral(" AND %1 >= ? COLLATE NOCASE AND %1 < ? COLLATE NOCASE")
+                                                        .arg(range->column)
+                                                  : QString()));
+    sqlite3_stmt *st = criteriaStatement(statement, criteria);
     int at = 1;
     for (const QString &literal : literals)
         bindValue(st, at++, literal);
@@ -329,9 +329,19 @@ bool Recordset::anyRowMeets(const QString &criteria, const QString &crit, const 
         bindValue(st, at++, range->from);
         bindValue(st, at++, range->to);
     }
+    return st;
+}
+
+bool Recordset::anyRowMeets(const QString &criteria, const QString &crit, const std::vector<QString> &literals)
+{
+    const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2%3 LIMIT 1")
+                            .arg(m_keyFrom, m_keyWhere.isEmpty() ? QString() : QStringLiteral("(%1) AND ").arg(m_keyWhere),
+                                 kCriteriaHere);
+    sqlite3_stmt *st = narrowedCriteria(sql, crit, criteria, literals);
+    StmtGuard guard(st);
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        m_conn->raise(rc, source(), sql);
+        m_conn->raise(rc, source(), sqlite3_sql(st));
     return rc == SQLITE_ROW;
 }
 
@@ -461,27 +471,16 @@ bool Recordset::findInKeyset(const QString &criteria, const QString &crit, const
             // its matching rows in the walk's order, the first few of them
             // looked up in the join.
             std::vector<qint64> far;
-            const auto range = prefixRange(criteria);
-            const QString first = m_farMatch->leadRowsInOrder(
-                range ? QStringLiteral("(%1) AND %2 >= ? COLLATE NOCASE AND %2 < ? COLLATE NOCASE").arg(crit, range->column)
-                      : crit,
-                kWalkedCandidates);
             std::vector<qint64> candidates;
             {
-                sqlite3_stmt *st = criteriaStatement(first, criteria);
+                sqlite3_stmt *st =
+                    narrowedCriteria(m_farMatch->leadRowsInOrder(kCriteriaHere, kWalkedCandidates), crit, criteria, literals);
                 StmtGuard guard(st);
-                int at = 1;
-                for (const QString &literal : literals)
-                    bindValue(st, at++, literal);
-                if (range) {
-                    bindValue(st, at++, range->from);
-                    bindValue(st, at++, range->to);
-                }
                 int rc;
                 while ((rc = sqlite3_step(st)) == SQLITE_ROW)
                     candidates.push_back(sqlite3_column_int64(st, 0));
                 if (rc != SQLITE_DONE)
-                    m_conn->raise(rc, source(), first);
+                    m_conn->raise(rc, source(), sqlite3_sql(st));
             }
             if (candidates.empty()) {
                 m_lastHitCriteria = criteria;
@@ -504,27 +503,16 @@ bool Recordset::findInKeyset(const QString &criteria, const QString &crit, const
         }
         if (found < 0 && index == nearEnd && readKeys(index + 1)) {
             std::vector<qint64> matching;
-            const auto range = prefixRange(criteria);
-            const QString pass = QStringLiteral("SELECT %1.rowid FROM %2 WHERE (%3)%4")
-                                     .arg(m_keyRefs.at(table), m_keyTables.at(table), crit,
-                                          range ? QStringLiteral(" AND %1 >= ? COLLATE NOCASE AND %1 < ? COLLATE NOCASE")
-                                                      .arg(range->column)
-                                                : QString());
             {
-                sqlite3_stmt *st = criteriaStatement(pass, criteria);
+                sqlite3_stmt *st = narrowedCriteria(
+                    QStringLiteral("SELECT %1.rowid FROM %2 WHERE %3").arg(m_keyRefs.at(table), m_keyTables.at(table), kCriteriaHere),
+                    crit, criteria, literals);
                 StmtGuard guard(st);
-                int at = 1;
-                for (const QString &literal : literals)
-                    bindValue(st, at++, literal);
-                if (range) {
-                    bindValue(st, at++, range->from);
-                    bindValue(st, at++, range->to);
-                }
                 int rc;
                 while ((rc = sqlite3_step(st)) == SQLITE_ROW)
                     matching.push_back(sqlite3_column_int64(st, 0));
                 if (rc != SQLITE_DONE)
-                    m_conn->raise(rc, source(), pass);
+                    m_conn->raise(rc, source(), sqlite3_sql(st));
             }
             std::sort(matching.begin(), matching.end());
             // Keys still to be read are read on only until a match shows; a

@@ -436,14 +436,16 @@ private slots:
         QVERIFY(!Frm_Auswahl_Betr::loaded());
         QCOMPARE(m_fx.start->DATA_BETR->currentValue(QStringLiteral("betr-nr")).toString(), rows[landed]);
     }
-    void caseFormsBeyondUpperAndLower_data()
+    void farMatchWhileReadingOn_data()
     {
         QTest::addColumn<int>("sortField");
         QTest::addColumn<int>("clicks"); // into sortField
         QTest::addColumn<int>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("found");
-        // Two clicks sort the names ascending: the first reverses the number order.
+        // A far search finds every row that LIKE itself matches: a letter's
+        // spellings are more than its capital and its small form. Two clicks
+        // sort the names ascending: the first reverses the number order.
         QTest::newRow("capital sharp s, by number") << 1 << 0 << 3 << QStringLiteral("ß") << businessNr(1500);
         QTest::newRow("capital sharp s, by name") << 3 << 2 << 3 << QStringLiteral("ß") << businessNr(1500);
         QTest::newRow("capital sharp s, more typed") << 3 << 2 << 3 << QStringLiteral("ßau") << businessNr(1500);
@@ -452,45 +454,20 @@ private slots:
         QTest::newRow("Ohm sign, by number") << 1 << 0 << 3 << QStringLiteral("ω") << businessNr(1520);
         QTest::newRow("Ohm sign, by name") << 3 << 2 << 3 << QStringLiteral("ωMEGA") << businessNr(1520);
         QTest::newRow("capital sharp s, by place") << 4 << 1 << 4 << QStringLiteral("ßaal") << businessNr(1530);
+        // Another column of the table that holds the sort column: the first
+        // match has the first sort value in the list's direction among those
+        // that match.
+        QTest::newRow("name, by number") << 1 << 0 << 3 << QStringLiteral("zielf") << businessNr(998);
+        QTest::newRow("name, by number, descending") << 1 << 1 << 3 << QStringLiteral("zielf") << businessNr(999);
+        QTest::newRow("name, by number, descending, one match")
+            << 1 << 1 << 3 << QStringLiteral("zielfirma 998") << businessNr(998);
+        QTest::newRow("number, by name") << 3 << 2 << 1 << QStringLiteral("1009") << businessNr(900);
+        QTest::newRow("number, by name, descending") << 3 << 3 << 1 << QStringLiteral("1009") << businessNr(999);
     }
 
-    // A far search finds every row that LIKE itself matches, also while the
-    // list still reads on: a letter's spellings are more than its capital
-    // and its small form.
-    void caseFormsBeyondUpperAndLower()
-    {
-        QFETCH(int, sortField);
-        QFETCH(int, clicks);
-        QFETCH(int, field);
-        QFETCH(QString, typed);
-        QFETCH(QString, found);
-        engine::Recordset::setReadAtOnce(16, 0, 16);
-        SelectionWindow *list = searched(false, sortField, field, typed, clicks);
-        QVERIFY(list);
-        QCOMPARE(current(list, false), found);
-        firstMatchOnceRead(list, field, typed);
-        QCOMPARE(current(list, false), found);
-    }
-
-    void otherColumnOfTheLead_data()
-    {
-        QTest::addColumn<int>("sortField");
-        QTest::addColumn<int>("clicks"); // into sortField
-        QTest::addColumn<int>("field");
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("found");
-        QTest::newRow("by number") << 1 << 0 << 3 << QStringLiteral("zielf") << businessNr(998);
-        QTest::newRow("by number, descending") << 1 << 1 << 3 << QStringLiteral("zielf") << businessNr(999);
-        QTest::newRow("by number, descending, one match") << 1 << 1 << 3 << QStringLiteral("zielfirma 998") << businessNr(998);
-        // The names go beyond ASCII: the list is sorted piece by piece.
-        QTest::newRow("by name") << 3 << 2 << 1 << QStringLiteral("1009") << businessNr(900);
-        QTest::newRow("by name, descending") << 3 << 3 << 1 << QStringLiteral("1009") << businessNr(999);
-    }
-
-    // A text typed into another column of the table that holds the sort
-    // column: the first match is the one with the first sort value in the
-    // list's direction among those that match.
-    void otherColumnOfTheLead()
+    // The match of a search typed while the list still reads on shows at
+    // once, and is the first match once the list is read.
+    void farMatchWhileReadingOn()
     {
         QFETCH(int, sortField);
         QFETCH(int, clicks);
