@@ -82,13 +82,21 @@ bool FarMatch::rowsFrom(Connection &conn, const QString &source, const Ranges &r
     return true;
 }
 
-QString FarMatch::leadRowsInOrder(const QString &where, int most) const
+QString FarMatch::firstValueSql(const QString &where) const
 {
-    // The walk's order: the collation compares two texts where a sort key
-    // would be built for each of the many rows that may meet.
+    // An aggregate through the collation: no sort of the many rows that may meet.
+    return QStringLiteral("SELECT %1(%2 COLLATE JETTEXT), max(%2 IS NULL), count(*) FROM %3 WHERE %4")
+        .arg(m_plan.descending ? QStringLiteral("max") : QStringLiteral("min"), m_plan.column, m_plan.leadTable, where);
+}
+
+QString FarMatch::leadRowsWithSql(const QString &where, bool withoutValue, int most) const
+{
     const QString direction = m_plan.descending ? QStringLiteral(" DESC") : QString();
-    return QStringLiteral("SELECT %1 FROM %2 WHERE (%3) ORDER BY %4 COLLATE JETTEXT%5, %4 COLLATE NOCASE%5, %6 LIMIT %7")
-        .arg(m_plan.leadRowid, m_plan.leadTable, where, m_plan.column, direction, m_plan.tieOrder(m_plan.descending))
+    const QString value = withoutValue ? QStringLiteral("%1 IS NULL").arg(m_plan.column)
+                                       : QStringLiteral("%1 = ? COLLATE JETTEXT").arg(m_plan.column);
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 ORDER BY %5 COLLATE NOCASE%6, %7 LIMIT %8")
+        .arg(m_plan.leadRowid, m_plan.leadTable, where, value, m_plan.column, direction,
+             m_plan.tieOrder(m_plan.descending))
         .arg(most);
 }
 

@@ -29,6 +29,7 @@ public:
     bool serves(const QString &column) const;
     // Which joined table leads, as the join's tables are counted.
     int lead() const { return m_plan.lead; }
+    bool descending() const { return m_plan.descending; }
 
     using Ranges = std::vector<std::pair<QString, QString>>;
     // Appends the keys of the list's first row whose sort column starts with
@@ -38,12 +39,15 @@ public:
     // starts so.
     bool rowsFrom(Connection &conn, const QString &source, const Ranges &ranges, std::vector<qint64> &keys) const;
 
-    // A search in another column of the lead table: the statement of the
-    // lead rowids that meet `where` (with its parameters), in the list's
-    // order, at most `most`; and the first row of one lead row in the list's
-    // order that meets `meets`, its keys appended to `keys` (false when none
-    // does).
-    QString leadRowsInOrder(const QString &where, int most) const;
+    // A search in another column of the lead table, whose rows meet `where`
+    // (with its parameters): the statement of the first sort value among
+    // them in the list's direction, whether one is Null, and how many meet;
+    // that of the rowids of those with one value (a last parameter), or
+    // with none, in the list's order, at most `most`; and the first row of
+    // one lead row in the list's order that meets `meets`, its keys appended
+    // to `keys` (false when none does).
+    QString firstValueSql(const QString &where) const;
+    QString leadRowsWithSql(const QString &where, bool withoutValue, int most) const;
     bool firstRowOfLead(Connection &conn, const QString &source, qint64 lead,
                         const std::function<bool(const qint64 *)> &meets, std::vector<qint64> &keys) const;
 

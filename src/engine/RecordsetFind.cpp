@@ -468,25 +468,36 @@ bool Recordset::findInKeyset(const QString &criteria, const QString &crit, const
         } else if (fromStart && found < 0 && index == nearEnd && m_farMatch && readingOn() && table >= 0
                    && m_farMatch->lead() == table) {
             // Another column of the table whose rows a sorted walk orders:
-            // its matching rows in the walk's order, the first few of them
-            // looked up in the join.
+            // its matching rows with the first sort value, in the walk's
+            // order, looked up in the join.
             std::vector<qint64> far;
             std::vector<qint64> candidates;
             {
-                sqlite3_stmt *st =
-                    narrowedCriteria(m_farMatch->leadRowsInOrder(kCriteriaHere, kWalkedCandidates), crit, criteria, literals);
+                // The first sort value among the matching rows, then those
+                // rows with it: the first of them in the join is the match.
+                sqlite3_stmt *first = narrowedCriteria(m_farMatch->firstValueSql(kCriteriaHere), crit, criteria, literals);
+                StmtGuard firstGuard(first);
+                if (const int rc = sqlite3_step(first); rc != SQLITE_ROW)
+                    m_conn->raise(rc, source(), sqlite3_sql(first));
+                if (sqlite3_column_int64(first, 2) == 0) {
+                    m_lastHitCriteria = criteria;
+                    m_lastHitKeys.clear();
+                    m_noMatch = true;
+                    return false;
+                }
+                // Rows without a value come first, or last when descending.
+                const bool withoutValue = sqlite3_column_int64(first, 1) != 0
+                                          && (!m_farMatch->descending() || sqlite3_column_type(first, 0) == SQLITE_NULL);
+                sqlite3_stmt *st = narrowedCriteria(m_farMatch->leadRowsWithSql(kCriteriaHere, withoutValue, kWalkedCandidates),
+                                                    crit, criteria, literals);
                 StmtGuard guard(st);
+                if (!withoutValue)
+                    sqlite3_bind_value(st, sqlite3_bind_parameter_count(st), sqlite3_column_value(first, 0));
                 int rc;
                 while ((rc = sqlite3_step(st)) == SQLITE_ROW)
                     candidates.push_back(sqlite3_column_int64(st, 0));
                 if (rc != SQLITE_DONE)
                     m_conn->raise(rc, source(), sqlite3_sql(st));
-            }
-            if (candidates.empty()) {
-                m_lastHitCriteria = criteria;
-                m_lastHitKeys.clear();
-                m_noMatch = true;
-                return false;
             }
             for (const qint64 lead : candidates)
                 if (m_farMatch->firstRowOfLead(*m_conn, source(), lead, meetsKeys, far))
