@@ -315,20 +315,26 @@ constexpr int kWalkedCandidates = 64;
 sqlite3_stmt *Recordset::narrowedCriteria(const QString &sql, const QString &crit, const QString &criteria,
                                           const std::vector<QString> &literals)
 {
-    const auto range = prefixRange(criteria);
+    // One stretch per spelling of the typed text, which the planner looks
+    // up one by one.
+    const auto ranges = prefixRanges(criteria);
+    QStringList stretches;
+    if (ranges)
+        for (size_t k = 0; k < ranges->ranges.size(); ++k)
+            stretches << QStringLiteral("(%1 >= ? COLLATE NOCASE AND %1 < ? COLLATE NOCASE)").arg(ranges->column);
     QString statement = sql;
     statement.replace(kCriteriaHere, QStringLiteral("(%1)").arg(crit)
-                                         + (range ? QStringLiteral(" AND %1 >= ? COLLATE NOCASE AND %1 < ? COLLATE NOCASE")
-                                                        .arg(range->column)
-                                                  : QString()));
+                                         + (stretches.isEmpty() ? QString()
+                                                                : QStringLiteral(" AND (%1)").arg(stretches.join(QLatin1String(" OR ")))));
     sqlite3_stmt *st = criteriaStatement(statement, criteria);
     int at = 1;
     for (const QString &literal : literals)
         bindValue(st, at++, literal);
-    if (range) {
-        bindValue(st, at++, range->from);
-        bindValue(st, at++, range->to);
-    }
+    if (ranges)
+        for (const auto &[from, to] : ranges->ranges) {
+            bindValue(st, at++, from);
+            bindValue(st, at++, to);
+        }
     return st;
 }
 
