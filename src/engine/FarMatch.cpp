@@ -89,13 +89,16 @@ QString FarMatch::firstValueSql(const QString &where) const
         .arg(m_plan.descending ? QStringLiteral("max") : QStringLiteral("min"), m_plan.column, m_plan.leadTable, where);
 }
 
-QString FarMatch::leadRowsWithSql(const QString &where, bool withoutValue, int most) const
+QString FarMatch::leadRowsWithSql(const QString &where, Value value, int most) const
 {
     const QString direction = m_plan.descending ? QStringLiteral(" DESC") : QString();
-    const QString value = withoutValue ? QStringLiteral("%1 IS NULL").arg(m_plan.column)
-                                       : QStringLiteral("%1 = ? COLLATE JETTEXT").arg(m_plan.column);
+    // Of the texts equal to a plain ASCII one in the collation, those its
+    // index holds as equal come first (ascending): the index finds them.
+    const QString condition = value == Value::None    ? QStringLiteral("%1 IS NULL").arg(m_plan.column)
+                              : value == Value::Ascii ? QStringLiteral("%1 = ? COLLATE NOCASE").arg(m_plan.column)
+                                                      : QStringLiteral("%1 = ? COLLATE JETTEXT").arg(m_plan.column);
     return QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 ORDER BY %5 COLLATE NOCASE%6, %7 LIMIT %8")
-        .arg(m_plan.leadRowid, m_plan.leadTable, where, value, m_plan.column, direction,
+        .arg(m_plan.leadRowid, m_plan.leadTable, where, condition, m_plan.column, direction,
              m_plan.tieOrder(m_plan.descending))
         .arg(most);
 }

@@ -47,7 +47,8 @@ public:
     // one lead row in the list's order that meets `meets`, its keys appended
     // to `keys` (false when none does).
     QString firstValueSql(const QString &where) const;
-    QString leadRowsWithSql(const QString &where, bool withoutValue, int most) const;
+    enum class Value { None, Ascii, Other };
+    QString leadRowsWithSql(const QString &where, Value value, int most) const;
     bool firstRowOfLead(Connection &conn, const QString &source, qint64 lead,
                         const std::function<bool(const qint64 *)> &meets, std::vector<qint64> &keys) const;
 

@@ -494,7 +494,19 @@ bool Recordset::findInKeyset(const QString &criteria, const QString &crit, const
                 // Rows without a value come first, or last when descending.
                 const bool withoutValue = sqlite3_column_int64(first, 1) != 0
                                           && (!m_farMatch->descending() || sqlite3_column_type(first, 0) == SQLITE_NULL);
-                sqlite3_stmt *st = narrowedCriteria(m_farMatch->leadRowsWithSql(kCriteriaHere, withoutValue, kWalkedCandidates),
+                // Texts equal to a plain ASCII one in the collation but
+                // spelt beyond ASCII (the Kelvin sign for "k") follow it in
+                // the index: only an ascending list may take it alone.
+                const auto plainAscii = [this, first] {
+                    if (m_farMatch->descending() || sqlite3_column_type(first, 0) != SQLITE_TEXT)
+                        return false;
+                    const auto *text = sqlite3_column_text(first, 0);
+                    return std::all_of(text, text + sqlite3_column_bytes(first, 0), [](unsigned char c) { return c < 0x80; });
+                };
+                const auto value = withoutValue ? FarMatch::Value::None
+                                   : plainAscii() ? FarMatch::Value::Ascii
+                                                  : FarMatch::Value::Other;
+                sqlite3_stmt *st = narrowedCriteria(m_farMatch->leadRowsWithSql(kCriteriaHere, value, kWalkedCandidates),
                                                     crit, criteria, literals);
                 StmtGuard guard(st);
                 if (!withoutValue)
