@@ -481,27 +481,35 @@ bool Recordset::findInKeyset(const QString &criteria, const QString &crit, const
             {
                 // The first sort value among the matching rows, then those
                 // rows with it: the first of them in the join is the match.
-                sqlite3_stmt *first = narrowedCriteria(m_farMatch->firstValueSql(kCriteriaHere), crit, criteria, literals);
-                StmtGuard firstGuard(first);
-                if (const int rc = sqlite3_step(first); rc != SQLITE_ROW)
-                    m_conn->raise(rc, source(), sqlite3_sql(first));
-                if (sqlite3_column_int64(first, 2) == 0) {
-                    m_lastHitCriteria = criteria;
-                    m_lastHitKeys.clear();
-                    m_noMatch = true;
-                    return false;
+                // The value is copied: preparing the next statement may
+                // finalize the connection's kept ones.
+                std::unique_ptr<sqlite3_value, void (*)(sqlite3_value *)> firstValue(nullptr, sqlite3_value_free);
+                bool withoutValue = false;
+                {
+                    sqlite3_stmt *first = narrowedCriteria(m_farMatch->firstValueSql(kCriteriaHere), crit, criteria, literals);
+                    StmtGuard firstGuard(first);
+                    if (const int rc = sqlite3_step(first); rc != SQLITE_ROW)
+                        m_conn->raise(rc, source(), sqlite3_sql(first));
+                    if (sqlite3_column_int64(first, 2) == 0) {
+                        m_lastHitCriteria = criteria;
+                        m_lastHitKeys.clear();
+                        m_noMatch = true;
+                        return false;
+                    }
+                    // Rows without a value come first, or last when descending.
+                    withoutValue = sqlite3_column_int64(first, 1) != 0
+                                   && (!m_farMatch->descending() || sqlite3_column_type(first, 0) == SQLITE_NULL);
+                    firstValue.reset(sqlite3_value_dup(sqlite3_column_value(first, 0)));
                 }
-                // Rows without a value come first, or last when descending.
-                const bool withoutValue = sqlite3_column_int64(first, 1) != 0
-                                          && (!m_farMatch->descending() || sqlite3_column_type(first, 0) == SQLITE_NULL);
                 // Texts equal to a plain ASCII one in the collation but
                 // spelt beyond ASCII (the Kelvin sign for "k") follow it in
                 // the index: only an ascending list may take it alone.
-                const auto plainAscii = [this, first] {
-                    if (m_farMatch->descending() || sqlite3_column_type(first, 0) != SQLITE_TEXT)
+                const auto plainAscii = [&] {
+                    if (m_farMatch->descending() || !firstValue || sqlite3_value_type(firstValue.get()) != SQLITE_TEXT)
                         return false;
-                    const auto *text = sqlite3_column_text(first, 0);
-                    return std::all_of(text, text + sqlite3_column_bytes(first, 0), [](unsigned char c) { return c < 0x80; });
+                    const auto *text = sqlite3_value_text(firstValue.get());
+                    return std::all_of(text, text + sqlite3_value_bytes(firstValue.get()),
+                                       [](unsigned char c) { return c < 0x80; });
                 };
                 const auto value = withoutValue ? FarMatch::Value::None
                                    : plainAscii() ? FarMatch::Value::Ascii
@@ -510,7 +518,7 @@ bool Recordset::findInKeyset(const QString &criteria, const QString &crit, const
                                                     crit, criteria, literals);
                 StmtGuard guard(st);
                 if (!withoutValue)
-                    sqlite3_bind_value(st, sqlite3_bind_parameter_count(st), sqlite3_column_value(first, 0));
+                    sqlite3_bind_value(st, sqlite3_bind_parameter_count(st), firstValue.get());
                 int rc;
                 while ((rc = sqlite3_step(st)) == SQLITE_ROW)
                     candidates.push_back(sqlite3_column_int64(st, 0));
