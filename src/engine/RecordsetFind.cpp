@@ -365,11 +365,12 @@ bool Recordset::findInKeyset(const QString &criteria, const QString &crit, const
     const QString rowTest = QStringLiteral("SELECT 1 FROM %1 WHERE %2 AND (%3)")
                                 .arg(table >= 0 ? m_keyTables.at(table) : m_keyTables.join(QLatin1String(" CROSS JOIN ")),
                                      bound.join(QLatin1String(" AND ")), crit);
-    // Whether row `index` (from 0) meets the criteria. Reading keys on does
-    // not touch the connection's kept statements, so the test's stays valid.
-    sqlite3_stmt *const test = criteriaStatement(rowTest, criteria);
+    // Whether row `index` (from 0) meets the criteria. The test is taken
+    // from the connection's kept statements at each use: a statement the
+    // search prepares in between may make the connection finalize them.
+    criteriaStatement(rowTest, criteria); // reports a criterion it cannot run before any row is read
     const auto meetsKeys = [&](const qint64 *keys) {
-        sqlite3_stmt *st = test;
+        sqlite3_stmt *st = criteriaStatement(rowTest, criteria);
         StmtGuard guard(st);
         int at = 1;
         if (table >= 0) {
