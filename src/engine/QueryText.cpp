@@ -318,25 +318,6 @@ static const QRegularExpression &prefixSearch()
     return search;
 }
 
-std::optional<PrefixRange> prefixRange(const QString &criteria)
-{
-    const auto m = prefixSearch().match(criteria);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QString typed = m.captured(2).toLower();
-    for (const QChar c : typed) {
-        if (c.unicode() >= 0x7F || c.unicode() < 0x20)
-            return std::nullopt;
-        for (const QChar form : caseForms(c))
-            if (form.unicode() >= 0x80)
-                return std::nullopt;
-    }
-    PrefixRange r{m.captured(1), typed, typed};
-    r.to.back() = QChar(r.to.back().unicode() + 1);
-    return r;
-}
-
-
 std::optional<PrefixRanges> prefixRanges(const QString &criteria)
 {
     const auto m = prefixSearch().match(criteria);

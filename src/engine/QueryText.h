@@ -99,19 +99,8 @@ quint64 nonAsciiValues(const std::vector<QString> &values);
 // whose translation depends on the literal's digits.
 bool lenComparedWithText(const QString &criteria);
 
-// A search for typed text and "*" on one column, where the rows that can
-// match lie in one stretch of that column's index: the text plain ASCII
-// without wildcards, and without a letter that LIKE also takes in a form
-// beyond ASCII ("i" for "İ", "k" for the Kelvin sign), which sorts elsewhere.
-struct PrefixRange
-{
-    QString column; // as the criteria name it
-    QString from, to;
-};
-std::optional<PrefixRange> prefixRange(const QString &criteria);
-
-// The same for any typed text without wildcards: the stretches of the
-// column's case-blind index that hold every row that can match, one per way
+// A search for typed text and "*" on one qualified column, without
+// wildcards: the stretches of the column's case-blind index that hold every row that can match, one per way
 // of writing the text's letters that LIKE takes for them and the index does
 // not fold (an umlaut in either case, "İ" for "i", the Kelvin sign for "k",
 // the capital sharp s for "ß").

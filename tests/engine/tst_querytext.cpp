@@ -207,39 +207,6 @@ private slots:
         QCOMPARE(lenComparedWithText(criteria), withText);
     }
 
-    void asciiPrefix_data()
-    {
-        QTest::addColumn<QString>("criteria");
-        QTest::addColumn<QString>("column"); // "" when the search has no one stretch
-        QTest::addColumn<QString>("from");
-        QTest::addColumn<QString>("to");
-        QTest::newRow("plain") << u("t.name LIKE 'ab*'") << u("t.name") << u("ab") << u("ac");
-        QTest::newRow("capitals") << u("  t.name like 'AB z*' ") << u("t.name") << u("ab z") << u("ab {");
-        QTest::newRow("bracketed column") << u("t.[the name] LIKE 'x*'") << u("t.[the name]") << u("x") << u("y");
-        QTest::newRow("i") << u("t.name LIKE 'ki*'") << QString() << QString() << QString();
-        QTest::newRow("k") << u("t.name LIKE 'ak*'") << QString() << QString() << QString();
-        QTest::newRow("umlaut") << u("t.name LIKE 'äb*'") << QString() << QString() << QString();
-        QTest::newRow("wildcard") << u("t.name LIKE 'a?b*'") << QString() << QString() << QString();
-        QTest::newRow("unqualified") << u("name LIKE 'ab*'") << QString() << QString() << QString();
-        QTest::newRow("no star") << u("t.name LIKE 'ab'") << QString() << QString() << QString();
-        QTest::newRow("more") << u("t.name LIKE 'ab*' AND t.x = 1") << QString() << QString() << QString();
-    }
-
-    void asciiPrefix()
-    {
-        QFETCH(QString, criteria);
-        QFETCH(QString, column);
-        const auto r = prefixRange(criteria);
-        QCOMPARE(r.has_value(), !column.isEmpty());
-        if (!r)
-            return;
-        QFETCH(QString, from);
-        QFETCH(QString, to);
-        QCOMPARE(r->column, column);
-        QCOMPARE(r->from, from);
-        QCOMPARE(r->to, to);
-    }
-
     void prefixWays_data()
     {
         QTest::addColumn<QString>("criteria");
@@ -255,6 +222,9 @@ private slots:
         QTest::newRow("k and ü") << u("t.n LIKE 'kü*'") << QStringList{u("kü"), u("kÜ"), u("\u212aü"), u("\u212aÜ")};
         QTest::newRow("too many ways") << u("t.n LIKE 'kkkk*'") << QStringList();
         QTest::newRow("wildcard") << u("t.n LIKE 'ä#*'") << QStringList();
+        QTest::newRow("unqualified") << u("n LIKE 'ab*'") << QStringList();
+        QTest::newRow("no star") << u("t.n LIKE 'ab'") << QStringList();
+        QTest::newRow("more") << u("t.n LIKE 'ab*' AND t.x = 1") << QStringList();
     }
 
     void prefixWays()
