@@ -595,10 +595,8 @@ private slots:
     // A join read on between events gives the rows, in the order, of one read
     // at once. Anything the connection writes or drops reads it to its end
     // first (SQLite refuses a drop while a statement reads); a closed file
-    // ends it. Plain ASCII keys let the index of the sort column hand the rows
-    // out in order; other orders, and finds and moves that read on, are
-    // compared in sortedJoinsReadOn, the number order of a long list in
-    // tst_listrows.
+    // ends it. Other orders, and finds and moves that read on, are compared
+    // in sortedJoinsReadOn, the number order of a long list in tst_listrows.
     void joinsReadOn()
     {
         fill({"205", "b9", "104", "B9", "104", "a8", "300", "Zz", "1", "0815"}, true);
@@ -695,12 +693,10 @@ private slots:
             << words("Lucka Lübeck kiel Aachen") << false << words("Aachen kiel Lübeck Lucka");
     }
 
-    // Every place starts with a plain letter, one holds an umlaut further in.
-    // The statistics say many businesses share a place, so the check for
-    // text beyond ASCII looks at each place once: it must still find it,
-    // or the list would come in the index's order ("Lucka" before "Lübeck").
-    // It steps from value to value in the index's order, where a place in
-    // small letters ("kiel") comes before "Lübeck" although its bytes come after.
+    // Every place starts with a plain letter, one holds an umlaut further in:
+    // read through the index alone the list would come in its order ("Lucka"
+    // before "Lübeck"), and a place in small letters ("kiel") comes before
+    // "Lübeck" there although its bytes come after.
     void placesBesideLowerCase()
     {
         QFETCH(QStringList, places);
